@@ -1,0 +1,1 @@
+// Removed once the module has its first source file.

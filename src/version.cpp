@@ -1,0 +1,5 @@
+#include "version.h"
+
+namespace pavlon {
+const char* VersionText() { return "Version 1.15 (build 15)"; }
+}
