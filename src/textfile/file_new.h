@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace pavlon {
+
+// One file on disk, reached by name and a POSIX file descriptor: byte-level
+// reading, writing and positioning with no buffering and no line logic.
+//
+// A failure never throws: the operation returns what it managed (an empty or
+// short text, fewer bytes written, -1 for a position) and the failure stays
+// readable through LastError() and ErrorText(), which name the file and give
+// the system's reason. Open and Create start with a clean error state.
+class FileNew {
+ public:
+  // Open modes are the POSIX open(2) flags; 0 is read only.
+  static constexpr int kReadOnly = 0;
+  // Create attributes: 0 makes a normal file (read-write for everyone, less
+  // the umask); kReadOnlyAttribute makes it read-only for later opens (the
+  // handle Create returns can still write). Other bits have no POSIX meaning
+  // and are ignored.
+  static constexpr int kNormalAttributes = 0;
+  static constexpr int kReadOnlyAttribute = 1;
+
+  explicit FileNew(std::string path);
+  ~FileNew();  // closes the file if the caller did not
+  FileNew(const FileNew&) = delete;
+  FileNew& operator=(const FileNew&) = delete;
+  FileNew(FileNew&& other) noexcept;
+  FileNew& operator=(FileNew&& other) noexcept;
+
+  // Opens the file with the given POSIX open flags. A file still open from an
+  // earlier Open or Create is closed first, so no descriptor leaks.
+  void Open(int openMode = kReadOnly);
+  // Creates the file anew (an existing one is emptied) and keeps it open for
+  // reading and writing.
+  void Create(int attributes = kNormalAttributes);
+  // Up to byteCount bytes from the current position: fewer at the end of the
+  // file, an empty text past it. The position advances by the bytes read.
+  std::string ReadStr(std::size_t byteCount);
+  // Writes the whole text, or only its first byteCount bytes; a count beyond
+  // the text's length writes the text and nothing else. Returns the bytes
+  // written, which is less than asked only after a failure.
+  std::size_t Write(std::string_view text);
+  std::size_t Write(std::string_view text, std::size_t byteCount);
+  std::int64_t FileStart();  // to offset 0; returns 0
+  std::int64_t FileEnd();    // to the end; returns the size in bytes
+  std::int64_t FileSize();   // the same as FileEnd: leaves the position at the end
+  std::int64_t FileSeek(std::int64_t offset);  // to that offset from the start
+  void Close();  // closing a file that is not open does nothing
+
+  bool IsOpen() const { return siHandle >= 0; }
+  const std::string& Name() const { return cName; }
+  // The last failure since the last Open or Create; empty when none.
+  std::error_code LastError() const { return lastError_; }
+  // e.g. Cannot open "/data/TCWEBFMA": No such file or directory
+  const std::string& ErrorText() const { return errorText_; }
+
+ private:
+  std::int64_t Seek(std::int64_t offset, int whence, const char* action);
+  void Fail(const char* action, int errorNumber);
+  void ClearError();
+
+  std::string cName;
+  int siHandle = -1;
+  std::error_code lastError_;
+  std::string errorText_;
+};
+
+}  // namespace pavlon
