@@ -1,0 +1,12 @@
+#include "cli/console_platform.h"
+
+#include <cstdio>
+
+namespace pavlon {
+
+void ConsolePlatform::ShowMessage(const QString& caption, const QString&, MessageIcon) {
+  ++messages_;
+  std::fprintf(stderr, "%s\n", caption.toLocal8Bit().constData());
+}
+
+}  // namespace pavlon

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/platform_services.h"
+
+namespace pavlon {
+
+// pavlon-cli's answers: each message box's caption is one line on standard
+// error; there is nobody to pick a file or a data source.
+class ConsolePlatform : public PlatformServices {
+ public:
+  void ShowMessage(const QString& caption, const QString& text, MessageIcon icon) override;
+  std::optional<QString> OpenFileName(const QString&, const QString&, const QString&) override { return std::nullopt; }
+  std::optional<QString> ChooseDataSource(const DataSourceChoices&) override { return std::nullopt; }
+  void SetWaitPointer(bool) override {}
+  void ShowStatus(const QString&) override {}
+
+  int MessageCount() const { return messages_; }
+
+ private:
+  int messages_ = 0;
+};
+
+}  // namespace pavlon

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace pavlon {
+
+// The DSN-less ODBC connection string of a SQLite extract file. BigInt=1 keeps
+// the driver from cutting INTEGER columns to 32 bits.
+QString SqliteExtractConnectionString(const QString& databaseFile);
+
+// The data source names (user and system) that the ODBC driver manager knows.
+QStringList ListOdbcDataSources();
+
+// One ODBC connection, by DSN name or by connection string ("KEY=value;...").
+class DatabaseConnection {
+ public:
+  DatabaseConnection();
+  ~DatabaseConnection();
+  DatabaseConnection(const DatabaseConnection&) = delete;
+  DatabaseConnection& operator=(const DatabaseConnection&) = delete;
+
+  // Returns an error text with the driver's message, empty on success.
+  QString Connect(const QString& source);
+  void Disconnect();
+  bool IsConnected() const;
+  // The data source in use: the DSN name or the connection string; empty when not connected.
+  QString DataSourceName() const;
+  QSqlDatabase Database() const;
+
+ private:
+  QString name_;
+  QString source_;
+};
+
+}  // namespace pavlon

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "config/program_folder.h"
+
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+namespace pavlon {
+
+// The keys of the settings file's `Defaults` section.
+namespace settings_key {
+inline constexpr const char* kLastFile = "LastFile";
+inline constexpr const char* kLookInFolder = "LookInFolder";
+inline constexpr const char* kIP = "IP";
+inline constexpr const char* kTaxInfo = "TaxInfo";
+inline constexpr const char* kUserName = "UserName";
+inline constexpr const char* kPassWord = "PassWord";
+inline constexpr const char* kDownLdName = "DownLdName";
+inline constexpr const char* kDownLdWord = "DownLdWord";
+}  // namespace settings_key
+
+// The office's web host. A documentation address, so that an unconfigured
+// installation can never send the extract anywhere real.
+inline constexpr const char* kDefaultWebServerAddress = "192.0.2.10";
+inline constexpr const char* kDefaultTaxInfo = "TaxInfoVellmark.mdb";
+inline constexpr int kMaxSettingLength = 99;
+
+// The value a key reads as when the file or the key is missing.
+QString DefaultSetting(const char* key);
+
+// Pavlon/SQL.Ini under the program folder, section `Defaults`. Reads give at
+// most 99 characters; writes trim the value, keep every other section, key and
+// comment, and replace the file atomically with owner-only permissions (it
+// holds the FTP passwords).
+class SettingsFile {
+ public:
+  explicit SettingsFile(ProgramFolder folder) : folder_(std::move(folder)) {}
+
+  QString Path() const { return folder_.SettingsFile(); }
+  const ProgramFolder& Folder() const { return folder_; }
+
+  QString Read(const char* key) const;
+  // Writes the keys in the order given; returns an error text naming the file, empty on success.
+  QString Write(const std::vector<std::pair<const char*, QString>>& values) const;
+
+ private:
+  ProgramFolder folder_;
+};
+
+}  // namespace pavlon

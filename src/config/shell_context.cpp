@@ -1,0 +1,70 @@
+#include "config/shell_context.h"
+
+#include "posting/bill_table.h"
+
+namespace pavlon {
+
+ShellContext::ShellContext(ProgramFolder folder, PlatformServices& platform)
+    : settings_(std::move(folder)), platform_(platform) {}
+
+void ShellContext::GetLastSqlFile() {
+  using namespace settings_key;
+  cLastFile = settings_.Read(kLastFile);
+  cLookInFolder = settings_.Read(kLookInFolder);
+  cIP = settings_.Read(kIP);
+  cTaxInfo = settings_.Read(kTaxInfo);
+  cUserName = settings_.Read(kUserName);
+  cPassword = settings_.Read(kPassWord);
+  cDnldName = settings_.Read(kDownLdName);
+  cDnldWord = settings_.Read(kDownLdWord);
+}
+
+bool ShellContext::Save(const std::vector<std::pair<const char*, QString>>& values) {
+  const QString error = settings_.Write(values);
+  if (error.isEmpty()) return true;
+  platform_.ShowMessage(QStringLiteral("Settings not saved"), error, MessageIcon::Exclamation);
+  return false;
+}
+
+bool ShellContext::SaveLastFile() { return Save({{settings_key::kLastFile, cLastFile}}); }
+
+bool ShellContext::SaveLastFolder() { return Save({{settings_key::kLookInFolder, cLookInFolder}}); }
+
+bool ShellContext::SaveParameters() {
+  using namespace settings_key;
+  return Save({{kIP, cIP},
+               {kTaxInfo, cTaxInfo},
+               {kUserName, cUserName},
+               {kPassWord, cPassword},
+               {kDownLdName, cDnldName},
+               {kDownLdWord, cDnldWord}});
+}
+
+QString ShellContext::PromptForDataSource() {
+  DataSourceChoices choices;
+  choices.dataSourceNames = ListOdbcDataSources();
+  choices.defaultConnectionString = SqliteExtractConnectionString(ExtractPath());
+  choices.extractFolder = Folder().PavlonDir();
+  while (const auto source = platform_.ChooseDataSource(choices)) {
+    const QString error = oConn->Connect(*source);
+    if (error.isEmpty()) return *source;
+    platform_.ShowMessage(QStringLiteral("Cannot connect to %1").arg(*source), error, MessageIcon::Exclamation);
+  }
+  return {};
+}
+
+bool ShellContext::SetConnection() {
+  oConn = std::make_unique<DatabaseConnection>();
+  GetLastSqlFile();
+  const QString remembered = cLastFile.trimmed();
+  if (remembered.isEmpty() || !oConn->Connect(remembered).isEmpty()) PromptForDataSource();
+  cLastFile = oConn->DataSourceName();
+  SaveLastFile();
+  if (!oConn->IsConnected()) return false;
+  const QString missingTable = BillTable::CheckTableExists(oConn->Database());
+  if (missingTable.isEmpty()) return true;
+  platform_.ShowMessage(QStringLiteral("No bill table in %1").arg(cLastFile), missingTable, MessageIcon::Exclamation);
+  return false;
+}
+
+}  // namespace pavlon

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "config/database_connection.h"
+#include "config/settings_file.h"
+#include "platform/platform_services.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace pavlon {
+
+// The main window's state: the eight settings it holds and the database
+// connection `oConn` every statement runs on. The windows and pavlon-cli share
+// this one object; the main window forwards its methods of the same names.
+class ShellContext {
+ public:
+  ShellContext(ProgramFolder folder, PlatformServices& platform);
+
+  QString cLastFile;
+  QString cLookInFolder;
+  QString cIP;
+  QString cTaxInfo;
+  QString cUserName;
+  QString cPassword;
+  QString cDnldName;
+  QString cDnldWord;
+  std::unique_ptr<DatabaseConnection> oConn;
+
+  // Reads all eight keys into the variables, as stored.
+  void GetLastSqlFile();
+  // Each writes its keys trimmed; a failed write is shown to the user and returned as false.
+  bool SaveLastFile();
+  bool SaveLastFolder();
+  bool SaveParameters();
+  // A fresh connection to the remembered data source, prompting for one when
+  // there is none or it cannot be opened; the source in use is remembered.
+  // Rereads every setting first. False when no usable connection resulted.
+  bool SetConnection();
+
+  const SettingsFile& Settings() const { return settings_; }
+  const ProgramFolder& Folder() const { return settings_.Folder(); }
+  PlatformServices& Platform() const { return platform_; }
+  QString ExtractPath() const { return Folder().ExtractFile(cTaxInfo); }
+
+ private:
+  bool Save(const std::vector<std::pair<const char*, QString>>& values);
+  QString PromptForDataSource();
+
+  SettingsFile settings_;
+  PlatformServices& platform_;
+};
+
+}  // namespace pavlon

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace pavlon {
+
+enum class MessageIcon { Exclamation, Question, Information };
+
+// What the data-source prompt offers: the DSNs the driver manager knows and the
+// connection string of the program's own extract, preselected.
+struct DataSourceChoices {
+  QStringList dataSourceNames;
+  QString defaultConnectionString;
+  QString extractFolder;  // where "pick another database file" starts
+};
+
+// Everything an engine or window needs from the person at the screen. The GUI
+// answers with Qt dialogs, pavlon-cli with the console, tests answer themselves.
+class PlatformServices {
+ public:
+  virtual ~PlatformServices() = default;
+
+  // A message box with caption, text, icon and one OK button; its answer is never used.
+  virtual void ShowMessage(const QString& caption, const QString& text, MessageIcon icon) = 0;
+  // The open-file dialog; nullopt when the user cancels.
+  virtual std::optional<QString> OpenFileName(const QString& title, const QString& pattern,
+                                              const QString& startFolder) = 0;
+  // The data-source prompt: a DSN name or a connection string; nullopt when cancelled.
+  virtual std::optional<QString> ChooseDataSource(const DataSourceChoices& choices) = 0;
+  virtual void SetWaitPointer(bool waiting) = 0;
+  // The main window's status-bar text.
+  virtual void ShowStatus(const QString& text) = 0;
+};
+
+}  // namespace pavlon

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "calc/date.h"
+#include "posting/bill_table.h"
+
+#include <QString>
+
+namespace pavlon {
+
+// What the amount-due rules read from a bill.
+struct ScheduleInputs {
+  Decimal billAmt;
+  Decimal credit;
+  Decimal fees;
+  QString fileKey;
+  QString taxYr;
+  QString descCode;
+  QString schoolCode;
+};
+
+// The three stages of an unpaid bill: what it costs if paid by the end of the
+// penalty period containing January 3, February 3 and March 3 of its tax year
+// (tax plus penalty plus interest), and that period's last day. The rules get
+// BillAmt - Credit with Credit as the credit; the amount due starts from the
+// whole BillAmt.
+PaymentSchedule ComputePaymentSchedule(const ScheduleInputs& bill);
+
+// A due date as the bill table stores it: "mm/dd/yy", or eight blanks when the calendar gives no date.
+QString DueDateText(const Date& date);
+
+}  // namespace pavlon

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "calc/decimal.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <QSqlQuery>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace pavlon {
+
+// A statement on the bill table failed; the text carries the database's own message.
+class DatabaseError : public std::runtime_error {
+ public:
+  explicit DatabaseError(const QString& message) : std::runtime_error(message.toStdString()) {}
+  QString Message() const { return QString::fromStdString(what()); }
+};
+
+// Text forms of the bill table: dates are text, never date columns, and the
+// empty form of every date column is two blanks.
+inline constexpr const char* kEmptyDateText = "  ";
+// A due date the calendar cannot give is stored as eight blanks, the width of "mm/dd/yy".
+inline constexpr const char* kNoDueDateText = "        ";
+
+// What a web payment writes into its bill.
+struct PaymentPosting {
+  qint64 billNo = 0;
+  Decimal billAmt;      // the bill's own BillAmt, written back unchanged
+  Decimal credit;
+  QString creditNo;     // two blanks after a web payment
+  Decimal penalty;
+  Decimal totalPaid;    // TotalTax and CashAmt
+  QString paidDate;     // Paid_Date and Post_Date, "mm/dd/yyyy" as cut from the record
+  QString paidFlag;     // "P" or one blank
+};
+
+// The columns the amount-due rules read from an unpaid bill.
+struct UnpaidBill {
+  qint64 billNo = 0;
+  QString fileKey;
+  QString taxYr;
+  QString descCode;
+  QString schoolCode;
+  Decimal billAmt;
+  Decimal credit;
+  Decimal fees;
+};
+
+// Amounts due by each of the three due dates of the tax year, with due dates as stored ("mm/dd/yy").
+struct PaymentSchedule {
+  Decimal balDue;
+  QString dueDate;
+  Decimal payDue1;
+  QString dueDate1;
+  Decimal payDue2;
+  QString dueDate2;
+};
+
+// A bill as the delete-payment list and the payment deletion see it.
+struct BillRecord {
+  QString sblPrt;
+  qint64 billNo = 0;
+  QString addrNo;
+  QString addrName;
+  QString paidDate;
+  Decimal totalTax;
+  QString own1;
+  Decimal billAmt;
+  QString taxYr;
+  QString descCode;
+  QString schoolCode;
+  Decimal credit;
+  QString fileKey;
+  Decimal penalty;
+  QString paidFlag;
+  QString postDate;
+  QString teller;
+  Decimal cashAmt;
+  QString creditNo;
+};
+
+// The bill table ARLMYR. Every statement the program runs on it lives here;
+// values are always bound parameters, so a quote in an SBL or a file can never
+// change a statement. NULLs read as blanks (text) and zero (amounts); amounts
+// are rounded to cents as soon as they are read.
+class BillTable {
+ public:
+  explicit BillTable(QSqlDatabase db) : db_(std::move(db)) {}
+
+  // An error text when the data source has no readable bill table, empty otherwise.
+  static QString CheckTableExists(const QSqlDatabase& db);
+
+  void Begin();
+  void Commit();
+  void Rollback();
+
+  // The BillAmt of the bill a payment record belongs to: the bill with that
+  // number, else (only when no bill has that number) the first bill with that
+  // SBL; an empty SBL never matches.
+  std::optional<Decimal> FindPaymentBillAmount(qint64 billNo, const QString& sbl);
+  // Marks the bill paid; returns the number of rows changed.
+  int PostPayment(const PaymentPosting& posting);
+
+  // Up to `limit` unpaid bills (Paid_Flag blank or NULL) with a bill number above `afterBillNo`, in bill-number order.
+  std::vector<UnpaidBill> UnpaidBillsAfter(qint64 afterBillNo, int limit);
+  // Writes a fresh schedule into an unpaid bill and marks it unpaid (blank flag and teller).
+  void WriteSchedule(qint64 billNo, const PaymentSchedule& schedule);
+
+  // The delete-payment search: bills whose number is `billNo` (when above 0) or whose SBL is `sbl`, by bill number.
+  std::vector<BillRecord> SearchBills(qint64 billNo, const QString& sbl);
+  std::optional<BillRecord> ReadBill(qint64 billNo);
+  // Clears the payment columns of the bill and writes its fresh schedule; returns the rows changed.
+  int ClearPayment(qint64 billNo, const PaymentSchedule& schedule);
+
+ private:
+  QSqlDatabase db_;
+  // Prepared once per pass: the recalculation writes every unpaid bill with it.
+  std::unique_ptr<QSqlQuery> scheduleUpdate_;
+};
+
+}  // namespace pavlon

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "calc/decimal.h"
+#include "platform/platform_services.h"
+#include "posting/bill_table.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace pavlon {
+
+// The sums one payment file loaded.
+struct LoadTotals {
+  Decimal tax;
+  Decimal penalty;
+  Decimal credit;
+  Decimal taxChanged;
+  qint64 posted = 0;          // records whose bill was found (and, when paid, posted)
+  qint64 recordEstimate = 0;  // file size / 704
+};
+
+struct ImportOutcome {
+  LoadTotals totals;
+  bool completed = false;  // false when a database error stopped the run
+  QString error;           // the database's message, naming the record or bill
+};
+
+// How many rows one transaction of the recalculation holds, and how many
+// payment records one transaction of the posting pass holds.
+inline constexpr int kRecalculationBatch = 2000;
+inline constexpr int kPostingBatch = 500;
+
+// Posts a TCWEBFMA payment file to the bill table, then recomputes the amounts
+// due of every unpaid bill. Records whose bill cannot be found, or which could
+// not be posted, are shown to the user one by one; the run goes on. Work is
+// committed in batches: a run that stops half-way leaves whole records
+// posted, and running the same file again ends in the same state.
+class PaymentImport {
+ public:
+  PaymentImport(QSqlDatabase db, PlatformServices& platform) : table_(std::move(db)), platform_(platform) {}
+
+  ImportOutcome Run(const QString& fileName);
+  // The amount-due recalculation alone; returns the number of bills rewritten.
+  qint64 RecalculateUnpaidBills();
+
+ private:
+  void PostFile(const QString& fileName, LoadTotals& totals);
+  void PostRecord(std::string_view record, LoadTotals& totals);
+
+  BillTable table_;
+  PlatformServices& platform_;
+};
+
+// The text of the load-totals box, lines ended by line feed then carriage return.
+QString LoadTotalsText(const LoadTotals& totals);
+inline constexpr const char* kLoadTotalsCaption = "Orvel Load Totals ";
+
+// An amount in the picture "999,999,999.99": right-aligned in 14 characters, comma thousands.
+QString PictureAmount(Decimal amount);
+
+}  // namespace pavlon
