@@ -1,0 +1,59 @@
+#include "transfer/extract_upload.h"
+
+#include "transfer/extract_names.h"
+#include "transfer/transfer_run.h"
+
+#include <QFileInfo>
+
+namespace pavlon {
+
+namespace {
+
+// Deletes the server's copy; no copy at all is as good as a deleted one.
+FtpStatus DeleteServerCopy(TransferRun& run, const QString& name) {
+  run.Step(QStringLiteral("Deleting %1 on %2").arg(name, run.Host()));
+  FtpStatus status = run.Repeat([&] { return run.Client().DeleteFile(name); });
+  if (status.error == FtpError::kNotFound) {
+    run.Done(QStringLiteral("%1 had no copy of %2").arg(run.Host(), name));
+    return {};
+  }
+  if (status.Ok()) run.Done(QStringLiteral("Deleted %1 on %2").arg(name, run.Host()));
+  return status;
+}
+
+}  // namespace
+
+TransferResult UploadExtract(const UploadRequest& request, const TransferOptions& options,
+                             const TransferObserver& observer) {
+  const QString name = request.file_name.trimmed();
+  TransferRun run(request.account, name, options, observer);
+  if (QString problem = ExtractNameProblem(name); !problem.isEmpty()) {
+    return run.Failed(problem, FtpError::kBadInput, {});
+  }
+  const QFileInfo local(request.local_extract);
+  if (!local.isFile()) {
+    return run.Failed(
+        QStringLiteral("The extract file %1 does not exist, so there is nothing to send").arg(local.filePath()),
+        FtpError::kLocalFile, {});
+  }
+
+  TransferResult failure;
+  if (!run.LogOn(failure)) return failure;
+
+  if (FtpStatus deleted = DeleteServerCopy(run, name); !deleted.Ok()) {
+    return run.Failed(QStringLiteral("Could not delete the old %1 on %2, so the new one was not sent").arg(name, run.Host()),
+                      deleted);
+  }
+  run.Step(QStringLiteral("Sending %1 to %2").arg(name, run.Host()));
+  const FtpStatus sent =
+      run.Repeat([&] { return run.Client().PutFile(local.filePath(), name, observer.progress); });
+  if (!sent.Ok()) {
+    return run.Failed(QStringLiteral("Could not send %1 to %2").arg(name, run.Host()), sent);
+  }
+  const QString size = QStringLiteral("%1 bytes").arg(local.size());
+  run.Done(QStringLiteral("Sent %1 (%2) to %3").arg(name, size, run.Host()));
+  run.Client().CloseRemote();
+  return run.Succeeded(QStringLiteral("Sent %1 (%2) to %3.").arg(name, size, run.Host()));
+}
+
+}  // namespace pavlon

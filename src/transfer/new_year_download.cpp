@@ -1,0 +1,116 @@
+#include "transfer/new_year_download.h"
+
+#include "transfer/extract_names.h"
+#include "transfer/transfer_run.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace pavlon {
+
+namespace {
+
+// The local files of one run.
+struct LocalFiles {
+  QString extract;
+  QString archive;
+  QString scratch;  // the download lands here until it is complete
+};
+
+LocalFiles LocalFilesFor(const NewYearRequest& request, const QString& archive_name) {
+  const QFileInfo extract(request.local_extract);
+  return {extract.filePath(), extract.dir().filePath(archive_name), extract.filePath() + QStringLiteral(".download")};
+}
+
+// Moves the complete download into the extract's place, keeping the previous
+// extract as the archive. Empty on success, else why it failed; the local
+// extract is then as it was. `archived` tells whether there was a previous extract.
+QString PutDownloadInPlace(TransferRun& run, const LocalFiles& files, const QString& archive_name, bool& archived) {
+  const bool had_extract = QFileInfo::exists(files.extract);
+  archived = false;
+  if (had_extract) {
+    QFile previous(files.extract);
+    if (!previous.rename(files.archive)) {  // QFile::rename never replaces an existing file
+      QFile::remove(files.scratch);
+      return QStringLiteral("Could not keep the previous extract as %1 (%2); the local extract was not changed")
+          .arg(archive_name, previous.errorString());
+    }
+    run.Done(QStringLiteral("Kept the previous extract as %1").arg(archive_name));
+  }
+  archived = had_extract;
+  QFile fresh(files.scratch);
+  if (!fresh.rename(files.extract)) {
+    const QString reason = fresh.errorString();
+    if (had_extract) QFile::rename(files.archive, files.extract);
+    QFile::remove(files.scratch);
+    return QStringLiteral("Could not put the new extract in place as %1 (%2); the previous extract was kept")
+        .arg(files.extract, reason);
+  }
+  return {};
+}
+
+}  // namespace
+
+TransferResult DownloadNewYear(const NewYearRequest& request, const TransferOptions& options,
+                               const TransferObserver& observer) {
+  const QString name = request.file_name.trimmed();
+  TransferRun run(request.account, name, options, observer);
+  if (QString problem = NewYearNameProblem(name); !problem.isEmpty()) {
+    return run.Failed(problem, FtpError::kBadInput, {});
+  }
+  if (request.calendar_year < 1 || request.calendar_year > 9999) {
+    return run.Failed(QStringLiteral("%1 is not a four-digit calendar year").arg(request.calendar_year),
+                      FtpError::kBadInput, {});
+  }
+  const QString archive_name = YearArchiveName(name, request.calendar_year);
+  const LocalFiles files = LocalFilesFor(request, archive_name);
+  if (QFileInfo::exists(files.archive)) {
+    return run.Failed(QStringLiteral("The year archive %1 already exists, so nothing was changed; move or rename it "
+                                     "first")
+                          .arg(files.archive),
+                      FtpError::kLocalFile, {});
+  }
+
+  TransferResult failure;
+  if (!run.LogOn(failure)) return failure;
+
+  const QString source = NewYearRemoteSource(name);
+  run.Step(QStringLiteral("Fetching %1 from %2").arg(source, run.Host()));
+  QFile::remove(files.scratch);  // left over from an interrupted run; only this program writes it
+  const FtpStatus fetched =
+      run.Repeat([&] { return run.Client().GetFile(source, files.scratch, observer.progress); });
+  if (!fetched.Ok()) {
+    return run.Failed(
+        QStringLiteral("Could not fetch %1 from %2; the local extract was not changed").arg(source, run.Host()),
+        fetched);
+  }
+  const qint64 bytes = QFileInfo(files.scratch).size();
+  run.Done(QStringLiteral("Fetched %1 (%2 bytes) from %3").arg(source).arg(bytes).arg(run.Host()));
+
+  bool archived = false;
+  if (QString problem = PutDownloadInPlace(run, files, archive_name, archived); !problem.isEmpty()) {
+    return run.Failed(problem, FtpError::kLocalFile, {});
+  }
+  run.Done(QStringLiteral("Put the new %1 in place").arg(name));
+
+  const QString marked = FetchedRemoteName(name);
+  run.Step(QStringLiteral("Renaming %1 to %2 on %3").arg(source, marked, run.Host()));
+  const FtpStatus renamed = run.Repeat([&] { return run.Client().RenameFile(source, marked); });
+  if (renamed.Ok()) run.Done(QStringLiteral("Renamed %1 to %2 on %3").arg(source, marked, run.Host()));
+  run.Client().CloseRemote();
+
+  const QString kept = archived ? QStringLiteral("the previous one is kept as %1").arg(archive_name)
+                                : QStringLiteral("there was no previous one to keep");
+  TransferResult result = run.Succeeded(
+      QStringLiteral("Fetched the new %1 (%2 bytes) from %3; %4.").arg(name).arg(bytes).arg(run.Host(), kept));
+  if (!renamed.Ok()) {
+    result.error = renamed.error;
+    result.reason = renamed.Reason();
+    result.warning = QStringLiteral("The new extract is in place, but %1 on %2 could not be renamed to %3: %4")
+                         .arg(source, run.Host(), marked, renamed.Reason());
+  }
+  return result;
+}
+
+}  // namespace pavlon

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "transfer/transfer_types.h"
+
+#include <QString>
+
+namespace pavlon {
+
+struct NewYearRequest {
+  FtpAccount account;     // the download account (`cDnldName`, `cDnldWord`) and `cIP`
+  QString file_name;      // `cTaxInfo`, e.g. "TaxInfoVellmark.mdb"
+  QString local_extract;  // the extract's path in the program's Pavlon folder; the year archive goes beside it
+  int calendar_year = 0;  // the year of today's date, which names the archive
+};
+
+// Fetches the new year's extract "/Data/" + F from the server and keeps the
+// previous local extract as the year archive (see extract_names.h).
+//
+// Nothing is touched when the archive name already exists or the log-on
+// fails. The file is fetched into a temporary file beside the extract first;
+// only after a complete get is the old extract renamed to the archive and the
+// new one moved into its place, so a failed get leaves the local extract as
+// it was. Only then is the server's copy renamed to its fetched name; if that
+// last rename fails the result is still a success, with a warning.
+TransferResult DownloadNewYear(const NewYearRequest& request, const TransferOptions& options = {},
+                               const TransferObserver& observer = {});
+
+}  // namespace pavlon

@@ -1,0 +1,66 @@
+#include "transfer/transfer_run.h"
+
+#include <thread>
+
+namespace pavlon {
+
+QString LogOnFailedCaption(const QString& file_name, const FtpAccount& account) {
+  return file_name + QStringLiteral(" using ") + account.user + u' ' + account.password;
+}
+
+TransferRun::TransferRun(const FtpAccount& account, QString file_name, const TransferOptions& options,
+                         const TransferObserver& observer)
+    : account_(account),
+      file_name_(std::move(file_name)),
+      options_(options),
+      observer_(observer),
+      client_(options.timeouts) {}
+
+bool TransferRun::LogOn(TransferResult& failure) {
+  Step(QStringLiteral("Logging onto %1 as %2").arg(Host(), account_.user));
+  const FtpStatus status = client_.ConnectRemote(Host(), account_.port, account_.user, account_.password);
+  if (status.Ok()) return true;
+  failure = Failed(QStringLiteral("%1 %2 as %3").arg(kLogOnFailedText, Host(), account_.user), status);
+  failure.outcome = TransferOutcome::kLogOnFailed;
+  failure.caption = LogOnFailedCaption(file_name_, account_);
+  return false;
+}
+
+FtpStatus TransferRun::Repeat(const std::function<FtpStatus()>& operation) const {
+  FtpStatus status;
+  for (int attempt = 1;; ++attempt) {
+    status = operation();
+    if (status.Ok() || status.IsPermanent() || attempt >= options_.retry.attempts) return status;
+    Step(QStringLiteral("Trying again after: %1").arg(status.Reason()));
+    std::this_thread::sleep_for(options_.retry.pause);
+  }
+}
+
+void TransferRun::Step(const QString& text) const {
+  if (observer_.step) observer_.step(text);
+}
+
+TransferResult TransferRun::Succeeded(const QString& text) const {
+  TransferResult result;
+  result.caption = file_name_;
+  result.text = text;
+  result.done = done_;
+  return result;
+}
+
+TransferResult TransferRun::Failed(const QString& text, const FtpStatus& why) const {
+  return Failed(text, why.error, why.Reason());
+}
+
+TransferResult TransferRun::Failed(const QString& text, FtpError error, const QString& reason) const {
+  TransferResult result;
+  result.outcome = TransferOutcome::kFailed;
+  result.error = error;
+  result.caption = file_name_;
+  result.text = reason.isEmpty() ? text : text + QStringLiteral(": ") + reason;
+  result.reason = reason;
+  result.done = done_;
+  return result;
+}
+
+}  // namespace pavlon

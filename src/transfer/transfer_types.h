@@ -1,0 +1,65 @@
+#pragma once
+
+#include "transfer/ftp_client.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+
+namespace pavlon {
+
+// The server and the account a transfer logs on with, as the user typed them.
+struct FtpAccount {
+  QString host;  // the web server's address (`cIP`)
+  int port = 21;
+  QString user;
+  QString password;
+};
+
+// How often an operation that failed for a passing reason (time-out, lost
+// connection, a 4xx reply) is tried in all, and the pause between tries. A
+// permanent failure (5xx reply, refused account, missing local file) is never
+// repeated.
+struct RetryPolicy {
+  int attempts = 3;
+  std::chrono::milliseconds pause{2000};
+};
+
+struct TransferOptions {
+  FtpTimeouts timeouts;
+  RetryPolicy retry;
+};
+
+// What a window or the command line shows while a transfer runs. Both are optional.
+struct TransferObserver {
+  std::function<void(const QString& step)> step;  // e.g. "Sending TaxInfoVellmark.mdb to 192.0.2.10"
+  FtpProgress progress;                            // bytes of the current transfer; false cancels
+};
+
+enum class TransferOutcome {
+  kOk,
+  kLogOnFailed,  // connecting or logging on failed: nothing was touched
+  kFailed,       // anything else; `text` says what failed and why
+};
+
+// The message-box text for a failed log-on.
+inline const QString kLogOnFailedText = QStringLiteral("Unable to log onto WebSite");
+
+// The caption of the log-on failure box: the file, the user name and the password as typed.
+QString LogOnFailedCaption(const QString& file_name, const FtpAccount& account);
+
+struct TransferResult {
+  TransferOutcome outcome = TransferOutcome::kOk;
+  FtpError error = FtpError::kNone;  // the failing FTP operation's error, if one failed
+  QString caption;  // identifies the transfer: the file (and for a log-on failure the account)
+  QString text;     // one sentence for the user, naming the file and the server's reply or the reason
+  QString reason;   // the server's reply line or the local reason alone, e.g. "550 Not enough privileges."
+  QStringList done;  // the steps that were carried out, in order
+  QString warning;   // set on a success when a last, non-essential step failed
+
+  bool Ok() const { return outcome == TransferOutcome::kOk; }
+};
+
+}  // namespace pavlon
