@@ -6,10 +6,14 @@
 #include <string_view>
 #include <system_error>
 
+#include "textfile/array_value.h"
+
 namespace pavlon {
 
 // One file on disk, reached by name and a POSIX file descriptor: byte-level
-// reading, writing and positioning with no buffering and no line logic.
+// reading, writing and positioning with no buffering and no line logic, plus
+// the array files (a comma-separated and a typed text format) kept on top of
+// those operations.
 //
 // A failure never throws: the operation returns what it managed (an empty or
 // short text, fewer bytes written, -1 for a position) and the failure stays
@@ -60,10 +64,35 @@ class FileNew {
   // e.g. Cannot open "/data/TCWEBFMA": No such file or directory
   const std::string& ErrorText() const { return errorText_; }
 
+  // ---- Array files -------------------------------------------------------
+  // The writers always write this object's own file; fileName only names the
+  // file erased first, so callers pass the same name for both. They return
+  // whether everything was written (details in ErrorText()).
+
+  // Typed format: a 256-byte header block, then one row per line, each value
+  // followed by its type marker; closes the file.
+  bool SaveArrayData(const std::string& fileName, const ArrayTable& table, std::string_view header);
+  // One typed row with its line end, at the current position.
+  bool ASave(const ArrayRow& row);
+  // One comma-separated line; leaves the file open.
+  bool SaveArrayData2(const std::string& fileName, const ArrayRow& row);
+  // A value's comma-separated text form.
+  static std::string ASave2(const ArrayValue& value);
+  // The whole table as comma-separated lines in one write; leaves the file open.
+  bool SaveArrayData3(const std::string& fileName, const ArrayTable& table);
+  // The comma-separated rows of the open file, read through a 100-byte window.
+  TextTable RestArrayFile();
+  // The same through a 1000-byte window.
+  TextTable RestArrayFile2();
+  // The typed rows of the open file.
+  ArrayTable RestArrayData();
+
  private:
   std::int64_t Seek(std::int64_t offset, int whence, const char* action);
   void Fail(const char* action, int errorNumber);
   void ClearError();
+  void Erase(const std::string& fileName);
+  TextTable RestCommaSeparated(std::size_t window);
 
   std::string cName;
   int siHandle = -1;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,7 @@ TEST_F(FileNewTest, BytesComeBackUnchangedIncludingNulAndLineEnds) {
 
 struct WriteCase {
   const char* name;
+  friend void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
   std::string text;
   std::size_t byteCount;
   std::string expectedFile;
@@ -156,6 +158,7 @@ TEST_F(FileNewTest, CreateWithReadOnlyAttributeStillWritesThroughItsHandle) {
 
 struct FailedOpenCase {
   const char* name;
+  friend void PrintTo(const FailedOpenCase& c, std::ostream* out) { *out << c.name; }
   const char* relativePath;
   bool create;
   std::errc reason;
