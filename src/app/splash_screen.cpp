@@ -1,0 +1,45 @@
+#include "app/splash_screen.h"
+
+#include "app/artwork.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QThread>
+#include <QTimer>
+
+namespace pavlon {
+
+const DialogTemplate& SplashScreenTemplate() {
+  static const FontSpec kTextFont{"MS Sans Serif", 10, true};
+  static const DialogTemplate kTemplate{
+      "SplashScreen",
+      "",
+      {0, 0, 399, 307},
+      {},
+      {
+          {100, ControlKind::Picture, "SPLASH_ORVEL", "", {4, 0, 392, 288}},
+          {101, ControlKind::FixedText, "FixedText1", "Orvel co., Inc. Application", {0, 291, 398, 12}, kCentered,
+           &kTextFont},
+      }};
+  return kTemplate;
+}
+
+SplashScreen::SplashScreen(QWidget* parent) : TemplateWindow(SplashScreenTemplate(), parent) {
+  setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  setAttribute(Qt::WA_DeleteOnClose);
+  if (auto* picture = qobject_cast<QLabel*>(Control(kPictureId))) {
+    picture->setPixmap(SplashPicture(picture->size()));
+  }
+}
+
+void SplashScreen::Show(int pauseMs) {
+  show();
+  raise();
+  QTimer::singleShot(kLifetimeMs, this, &SplashScreen::Timer);
+  QApplication::processEvents();
+  QThread::msleep(static_cast<unsigned long>(pauseMs));
+}
+
+void SplashScreen::Timer() { close(); }
+
+}  // namespace pavlon

@@ -1,0 +1,98 @@
+#include "app/standard_shell_window.h"
+
+#include "app/artwork.h"
+#include "app/empty_shell_menu.h"
+#include "app/help_about.h"
+#include "posting/payment_import.h"
+
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QTime>
+#include <QTimer>
+
+namespace pavlon {
+
+StandardShellWindow::StandardShellWindow(ProgramFolder folder, PlatformServices& platform, QWidget* parent)
+    : QMainWindow(parent), context_(std::move(folder), platform), mdiArea_(new QMdiArea(this)) {
+  setObjectName(QStringLiteral("StandardShellWindow"));
+  setCentralWidget(mdiArea_);
+  menu_ = new EmptyShellMenu(this);
+  connect(menu_, &EmptyShellMenu::CommandChosen, this, &StandardShellWindow::RunCommand);
+  setWindowIcon(ApplicationIcon());
+  setWindowTitle(QString::fromLatin1(kShellCaption));
+
+  clock_ = new QLabel(this);
+  clock_->setObjectName(QStringLiteral("clock"));
+  statusBar()->addPermanentWidget(clock_);
+  auto* tick = new QTimer(this);
+  connect(tick, &QTimer::timeout, this, &StandardShellWindow::UpdateClock);
+  tick->start(1000);
+  UpdateClock();
+}
+
+void StandardShellWindow::UpdateClock() { clock_->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss AP"))); }
+
+void StandardShellWindow::ShowChild(QWidget* child) {
+  QMdiSubWindow* frame = mdiArea_->addSubWindow(child);
+  frame->setAttribute(Qt::WA_DeleteOnClose);
+  frame->show();
+  child->show();
+}
+
+void StandardShellWindow::RunCommand(const QString& command) {
+  if (command == QLatin1String("HelpAbout")) {
+    HelpAbout about(this);
+    about.exec();
+  } else {
+    QMetaObject::invokeMethod(this, command.toLatin1().constData(), Qt::DirectConnection);
+  }
+  emit CommandRan(command);
+}
+
+void StandardShellWindow::FileOpen() {
+  const auto file = Platform().OpenFileName(QStringLiteral("Locate file- TCWEBFMA to apply"), QStringLiteral("*.*"),
+                                            context_.cLookInFolder.trimmed());
+  if (file) DoOpenFile(*file, false);
+}
+
+void StandardShellWindow::DoOpenFile(const QString& fileName, bool /*readOnly*/) {
+  if (!context_.oConn || !context_.oConn->IsConnected()) {
+    Platform().ShowMessage(QStringLiteral("No database connection"),
+                           QStringLiteral("Pavlon is not connected to a data source; %1 was not posted.").arg(fileName),
+                           MessageIcon::Exclamation);
+    return;
+  }
+  PaymentImport import(context_.oConn->Database(), Platform());
+  const ImportOutcome outcome = import.Run(fileName);
+  if (!outcome.completed) {
+    Platform().ShowMessage(QStringLiteral("Posting of %1 stopped").arg(fileName),
+                           outcome.error + QStringLiteral("\n\rWork not yet committed was rolled back."),
+                           MessageIcon::Exclamation);
+    return;
+  }
+  Platform().ShowMessage(QString::fromLatin1(kLoadTotalsCaption), LoadTotalsText(outcome.totals),
+                         MessageIcon::Question);
+  UpLoadFile();
+}
+
+void StandardShellWindow::DeletePaymnt() {}
+
+void StandardShellWindow::SetUpParams() {}
+
+void StandardShellWindow::UpLoadFile() {}
+
+void StandardShellWindow::StartNewYear() {}
+
+void StandardShellWindow::FileExit() { close(); }
+
+void StandardShellWindow::WindowCascade() { mdiArea_->cascadeSubWindows(); }
+
+void StandardShellWindow::WindowTile() { mdiArea_->tileSubWindows(); }
+
+void StandardShellWindow::WindowIcon() {
+  for (QMdiSubWindow* window : mdiArea_->subWindowList()) window->showMinimized();
+}
+
+}  // namespace pavlon

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "config/shell_context.h"
+
+#include <QMainWindow>
+
+class QLabel;
+class QMdiArea;
+
+namespace pavlon {
+
+class EmptyShellMenu;
+
+inline constexpr const char* kShellCaption = "Orvel Pavlon Application build 15";
+
+// The multiple-document shell: its menu, toolbar and status bar start every
+// job, and it holds the settings and the database connection (ShellContext).
+class StandardShellWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  StandardShellWindow(ProgramFolder folder, PlatformServices& platform, QWidget* parent = nullptr);
+
+  ShellContext& Context() { return context_; }
+  PlatformServices& Platform() { return context_.Platform(); }
+  QMdiArea* MdiArea() const { return mdiArea_; }
+  EmptyShellMenu* Menu() const { return menu_; }
+  // Adds a child window to the shell and shows it.
+  void ShowChild(QWidget* child);
+
+  // The settings and the connection.
+  void GetLastSqlFile() { context_.GetLastSqlFile(); }
+  void SaveLastFile() { context_.SaveLastFile(); }
+  void SaveLastFolder() { context_.SaveLastFolder(); }
+  void SaveParameters() { context_.SaveParameters(); }
+  bool SetConnection() { return context_.SetConnection(); }
+
+  // Runs the main-window command of that name; HelpAbout opens the About box.
+  void RunCommand(const QString& command);
+
+  // Posts a payment file: the posting pass, the amount-due recalculation, the totals, then the upload window.
+  void DoOpenFile(const QString& fileName, bool readOnly = false);
+
+ public slots:
+  void FileOpen();
+  void DeletePaymnt();
+  void SetUpParams();
+  void UpLoadFile();
+  void StartNewYear();
+  void FileExit();
+  void WindowCascade();
+  void WindowTile();
+  void WindowIcon();
+
+ signals:
+  // Emitted after each command ran, for whoever watches the shell (tests, for one).
+  void CommandRan(const QString& command);
+
+ private:
+  void UpdateClock();
+
+  ShellContext context_;
+  QMdiArea* mdiArea_;
+  EmptyShellMenu* menu_;
+  QLabel* clock_;
+};
+
+}  // namespace pavlon

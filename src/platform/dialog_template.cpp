@@ -1,0 +1,91 @@
+#include "platform/dialog_template.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+namespace pavlon {
+
+QFont ResolveFont(const FontSpec& spec) {
+  QFont font(QString::fromLatin1(spec.family), spec.points, spec.bold ? QFont::Bold : QFont::Normal);
+  // The dialog fonts of the original platform are sans-serif faces.
+  font.setStyleHint(QFont::SansSerif);
+  return font;
+}
+
+DialogUnits::DialogUnits(const QFont& font) {
+  const QFontMetrics metrics(font);
+  const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  baseWidth_ = std::max(1, (metrics.horizontalAdvance(alphabet) / 26 + 1) / 2);
+  baseHeight_ = std::max(1, metrics.height());
+}
+
+QRect DialogUnits::ToPixels(const DialogRect& r) const {
+  return {Horizontal(r.x), Vertical(r.y), Horizontal(r.width), Vertical(r.height)};
+}
+
+TemplateWindow::TemplateWindow(const DialogTemplate& dialog, QWidget* parent)
+    : QWidget(parent), units_(ResolveFont(dialog.font)) {
+  const QFont dialogFont = ResolveFont(dialog.font);
+  setFont(dialogFont);
+  setObjectName(QString::fromLatin1(dialog.name));
+  setWindowTitle(QString::fromLatin1(dialog.caption));
+  resize(units_.Horizontal(dialog.box.width), units_.Vertical(dialog.box.height));
+  for (const ControlTemplate& control : dialog.controls) controls_.insert(control.id, Build(control, dialogFont));
+}
+
+QWidget* TemplateWindow::Build(const ControlTemplate& control, const QFont& dialogFont) {
+  QWidget* widget = nullptr;
+  const QString text = QString::fromLatin1(control.text);
+  switch (control.kind) {
+    case ControlKind::FixedText:
+    case ControlKind::Picture: {
+      auto* label = new QLabel(text, this);
+      label->setAlignment((control.style & kRightAligned)  ? Qt::AlignRight | Qt::AlignVCenter
+                          : (control.style & kCentered) ? Qt::AlignCenter
+                                                        : Qt::AlignLeft | Qt::AlignVCenter);
+      widget = label;
+      break;
+    }
+    case ControlKind::Edit: {
+      auto* edit = new QLineEdit(text, this);
+      edit->setFrame(control.style & kBorder);
+      edit->setReadOnly(control.style & kReadOnly);
+      if (control.style & kDigitsOnly)
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]*")), edit));
+      widget = edit;
+      break;
+    }
+    case ControlKind::PushButton:
+      widget = new QPushButton(text, this);
+      break;
+    case ControlKind::Area:
+      widget = new QWidget(this);
+      break;
+  }
+  widget->setObjectName(QString::fromLatin1(control.name));
+  widget->setFont(control.font ? ResolveFont(*control.font) : dialogFont);
+  widget->setFocusPolicy((control.style & kTabStop) || control.kind == ControlKind::PushButton
+                             ? Qt::StrongFocus
+                             : (control.kind == ControlKind::Edit ? Qt::ClickFocus : Qt::NoFocus));
+  widget->setGeometry(units_.ToPixels(control.rect));
+  widget->setProperty("controlId", control.id);
+  return widget;
+}
+
+QLineEdit* TemplateWindow::Edit(int id) const { return qobject_cast<QLineEdit*>(Control(id)); }
+
+QPushButton* TemplateWindow::Button(int id) const { return qobject_cast<QPushButton*>(Control(id)); }
+
+QString TemplateWindow::EditText(int id) const {
+  const QLineEdit* edit = Edit(id);
+  return edit ? edit->text() : QString();
+}
+
+void TemplateWindow::SetEditText(int id, const QString& text) {
+  if (QLineEdit* edit = Edit(id)) edit->setText(text);
+}
+
+}  // namespace pavlon

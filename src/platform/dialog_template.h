@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QFont>
+#include <QMap>
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+class QLineEdit;
+class QPushButton;
+
+namespace pavlon {
+
+// A rectangle in dialog units: x, y, width, height.
+struct DialogRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+enum class ControlKind { FixedText, Edit, PushButton, Picture, Area };
+
+// Control styles, combined with |.
+enum ControlStyle : unsigned {
+  kPlain = 0,
+  kRightAligned = 1u << 0,
+  kCentered = 1u << 1,
+  kBorder = 1u << 2,
+  kTabStop = 1u << 3,
+  kAutoHScroll = 1u << 4,
+  kDigitsOnly = 1u << 5,
+  kReadOnly = 1u << 6,
+};
+
+struct FontSpec {
+  const char* family = "MS Shell Dlg";
+  int points = 8;
+  bool bold = false;
+};
+
+struct ControlTemplate {
+  int id = 0;
+  ControlKind kind = ControlKind::FixedText;
+  const char* name = "";  // the control's name in code, e.g. "hIP" or "PushButton1"
+  const char* text = "";
+  DialogRect rect;
+  unsigned style = kPlain;
+  const FontSpec* font = nullptr;  // the dialog's font when null
+};
+
+// A window declared as data: its box and font, caption and controls, in dialog units.
+struct DialogTemplate {
+  const char* name = "";
+  const char* caption = "";
+  DialogRect box;
+  FontSpec font;
+  std::vector<ControlTemplate> controls;
+};
+
+// Maps a template font to the nearest installed font.
+QFont ResolveFont(const FontSpec& spec);
+
+// Converts dialog units to pixels from the font's average character width (x / 4) and height (y / 8).
+class DialogUnits {
+ public:
+  explicit DialogUnits(const QFont& font);
+  QRect ToPixels(const DialogRect& rect) const;
+  int Horizontal(int units) const { return (units * baseWidth_ + 2) / 4; }
+  int Vertical(int units) const { return (units * baseHeight_ + 4) / 8; }
+
+ private:
+  int baseWidth_;
+  int baseHeight_;
+};
+
+// A widget built from a template; its controls are found by id.
+class TemplateWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TemplateWindow(const DialogTemplate& dialog, QWidget* parent = nullptr);
+
+  const DialogUnits& Units() const { return units_; }
+  QWidget* Control(int id) const { return controls_.value(id); }
+  QLineEdit* Edit(int id) const;
+  QPushButton* Button(int id) const;
+  QString EditText(int id) const;
+  void SetEditText(int id, const QString& text);
+
+ private:
+  QWidget* Build(const ControlTemplate& control, const QFont& dialogFont);
+
+  DialogUnits units_;
+  QMap<int, QWidget*> controls_;
+};
+
+}  // namespace pavlon

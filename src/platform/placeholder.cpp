@@ -1,1 +1,0 @@
-// Removed once the module has its first source file.

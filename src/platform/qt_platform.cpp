@@ -1,0 +1,95 @@
+#include "platform/qt_platform.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "config/database_connection.h"
+
+namespace pavlon {
+namespace {
+
+QMessageBox::Icon ToQt(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Exclamation: break;
+  }
+  return QMessageBox::Warning;
+}
+
+// The data-source prompt: the program's own extract preselected, the DSNs the
+// driver manager knows, another database file, or a typed connection string.
+std::optional<QString> PromptForDataSource(QWidget* owner, const DataSourceChoices& choices) {
+  QDialog dialog(owner);
+  dialog.setWindowTitle(QStringLiteral("Select Data Source"));
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new QLabel(QStringLiteral("Data source (DSN name or ODBC connection string):"), &dialog));
+  auto* sources = new QComboBox(&dialog);
+  sources->setEditable(true);
+  sources->setMinimumWidth(480);
+  sources->addItem(choices.defaultConnectionString);
+  sources->addItems(choices.dataSourceNames);
+  layout->addWidget(sources);
+  auto* browse = new QPushButton(QStringLiteral("Database File..."), &dialog);
+  QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
+    const QString file = QFileDialog::getOpenFileName(&dialog, QStringLiteral("Select Database File"),
+                                                      choices.extractFolder);
+    if (!file.isEmpty()) sources->setCurrentText(SqliteExtractConnectionString(file));
+  });
+  layout->addWidget(browse);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted || sources->currentText().trimmed().isEmpty()) return std::nullopt;
+  return sources->currentText().trimmed();
+}
+
+}  // namespace
+
+void QtPlatform::ShowMessage(const QString& caption, const QString& text, MessageIcon icon) {
+  QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, owner_);
+  QApplication::setOverrideCursor(Qt::ArrowCursor);
+  box.exec();
+  QApplication::restoreOverrideCursor();
+}
+
+std::optional<QString> QtPlatform::OpenFileName(const QString& title, const QString& pattern,
+                                                const QString& startFolder) {
+  const QString file = QFileDialog::getOpenFileName(owner_, title, startFolder, pattern);
+  if (file.isEmpty()) return std::nullopt;
+  return file;
+}
+
+std::optional<QString> QtPlatform::ChooseDataSource(const DataSourceChoices& choices) {
+  return PromptForDataSource(owner_, choices);
+}
+
+void QtPlatform::SetWaitPointer(bool waiting) {
+  if (waiting) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void QtPlatform::ShowStatus(const QString& text) {
+  if (!owner_) return;
+  owner_->statusBar()->showMessage(text);
+  // Long work runs on this thread: let the status bar paint now and then, not after every record.
+  if (!sinceRepaint_.isValid() || sinceRepaint_.elapsed() > 100) {
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    sinceRepaint_.restart();
+  }
+}
+
+}  // namespace pavlon

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/platform_services.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+
+class QMainWindow;
+
+namespace pavlon {
+
+// The platform services answered with Qt dialogs on behalf of the main window.
+class QtPlatform : public PlatformServices {
+ public:
+  void SetOwner(QMainWindow* owner) { owner_ = owner; }
+
+  void ShowMessage(const QString& caption, const QString& text, MessageIcon icon) override;
+  std::optional<QString> OpenFileName(const QString& title, const QString& pattern,
+                                      const QString& startFolder) override;
+  std::optional<QString> ChooseDataSource(const DataSourceChoices& choices) override;
+  void SetWaitPointer(bool waiting) override;
+  void ShowStatus(const QString& text) override;
+
+ private:
+  QPointer<QMainWindow> owner_;
+  QElapsedTimer sinceRepaint_;
+};
+
+}  // namespace pavlon
