@@ -1,0 +1,129 @@
+#include "config/settings_file.h"
+#include "config/shell_context.h"
+#include "test_platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pavlon {
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  file.open(QIODevice::ReadOnly);
+  return file.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes);
+}
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  QTemporaryDir home;
+  ProgramFolder folder{home.path()};
+  SettingsFile settings{folder};
+};
+
+TEST_F(SettingsFileTest, MissingFileAndKeysGiveTheDefaults) {
+  using namespace settings_key;
+  const std::vector<std::pair<const char*, QString>> expected = {
+      {kLastFile, ""},         {kLookInFolder, ""},           {kIP, "192.0.2.10"}, {kTaxInfo, "TaxInfoVellmark.mdb"},
+      {kUserName, ""},         {kPassWord, ""},               {kDownLdName, ""},   {kDownLdWord, ""}};
+  for (const auto& [key, value] : expected) EXPECT_EQ(settings.Read(key), value) << key;
+  ASSERT_TRUE(settings.Write({{kUserName, "up"}}).isEmpty());
+  EXPECT_EQ(settings.Read(kTaxInfo), "TaxInfoVellmark.mdb") << "a key never written still reads its default";
+}
+
+TEST_F(SettingsFileTest, WritesTrimmedAndReadsBackAsStoredCutTo99) {
+  const QString long120 = QString(120, 'x');
+  ASSERT_TRUE(settings.Write({{settings_key::kIP, "  10.1.2.3  "}, {settings_key::kPassWord, long120}}).isEmpty());
+  EXPECT_EQ(settings.Read(settings_key::kIP), "10.1.2.3");
+  EXPECT_EQ(settings.Read(settings_key::kPassWord), QString(99, 'x'));
+  EXPECT_TRUE(ReadAll(settings.Path()).contains(long120.toLatin1())) << "the file keeps the whole value";
+}
+
+TEST_F(SettingsFileTest, OneFileWhateverTheCaseOfItsName) {
+  QDir(home.path()).mkpath(QStringLiteral("pavlon"));
+  WriteAll(home.path() + QStringLiteral("/pavlon/sql.ini"), "[DEFAULTS]\nip=10.9.9.9\n");
+  EXPECT_EQ(settings.Read(settings_key::kIP), "10.9.9.9");
+  ASSERT_TRUE(settings.Write({{settings_key::kUserName, "clerk"}}).isEmpty());
+  EXPECT_EQ(QDir(home.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"pavlon"});
+  EXPECT_EQ(QDir(home.path() + "/pavlon").entryList(QDir::Files), QStringList{"sql.ini"});
+  EXPECT_EQ(settings.Read(settings_key::kIP), "10.9.9.9");
+  EXPECT_EQ(settings.Read(settings_key::kUserName), "clerk");
+}
+
+TEST_F(SettingsFileTest, KeepsOtherSectionsKeysAndCommentsAndIsOwnerOnly) {
+  folder.EnsurePavlonDir();
+  WriteAll(folder.SettingsFile(), "; office settings\n[Defaults]\n; the web host\nIP=10.0.0.1\nExtra=keep me\n\n[Other]\nA=1\n");
+  ASSERT_TRUE(settings.Write({{settings_key::kIP, "10.0.0.2"}, {settings_key::kPassWord, "secret"}}).isEmpty());
+  const QByteArray text = ReadAll(folder.SettingsFile());
+  for (const char* kept : {"; office settings", "; the web host", "Extra", "keep me", "[Other]", "A"})
+    EXPECT_TRUE(text.contains(kept)) << kept << " in\n" << text.constData();
+  EXPECT_EQ(settings.Read(settings_key::kIP), "10.0.0.2");
+  struct stat status {};
+  ASSERT_EQ(stat(folder.SettingsFile().toLocal8Bit().constData(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u) << "the file holds passwords";
+  EXPECT_EQ(QDir(folder.PavlonDir()).entryList(QDir::Files), QStringList{"SQL.Ini"}) << "no temporary file is left";
+}
+
+TEST_F(SettingsFileTest, CreatesThePavlonFolderAndReportsAFailedWrite) {
+  ASSERT_TRUE(settings.Write({{settings_key::kIP, "10.0.0.3"}}).isEmpty());
+  EXPECT_TRUE(QFileInfo(folder.SettingsFile()).isFile());
+
+  QFile::setPermissions(folder.PavlonDir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  const bool writable = QFileInfo(folder.PavlonDir()).isWritable();  // root writes anyway
+  const QString error = settings.Write({{settings_key::kIP, "10.0.0.4"}});
+  QFile::setPermissions(folder.PavlonDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  if (!writable && getuid() != 0) {
+    EXPECT_TRUE(error.contains(folder.SettingsFile())) << error.toStdString();
+    EXPECT_EQ(settings.Read(settings_key::kIP), "10.0.0.3");
+  }
+
+  ProgramFolder blocked(home.path() + QStringLiteral("/file-not-folder"));
+  WriteAll(home.path() + QStringLiteral("/file-not-folder"), "x");
+  EXPECT_FALSE(SettingsFile(blocked).Write({{settings_key::kIP, "1.2.3.4"}}).isEmpty());
+}
+
+TEST(ShellContextTest, SaveParametersWritesSixKeysTrimmedAndReportsFailure) {
+  QTemporaryDir home;
+  test::TestPlatform platform;
+  ShellContext context(ProgramFolder(home.path()), platform);
+  context.GetLastSqlFile();
+  context.cIP = " 127.0.0.1 ";
+  context.cUserName = "up ";
+  context.cPassword = " pw";
+  context.cDnldName = "down";
+  context.cDnldWord = "dw";
+  ASSERT_TRUE(context.SaveParameters());
+  ShellContext reread(ProgramFolder(home.path()), platform);
+  reread.GetLastSqlFile();
+  EXPECT_EQ(reread.cIP, "127.0.0.1");
+  EXPECT_EQ(reread.cTaxInfo, "TaxInfoVellmark.mdb");
+  EXPECT_EQ(reread.cUserName, "up");
+  EXPECT_EQ(reread.cPassword, "pw");
+  EXPECT_EQ(reread.cDnldName, "down");
+  EXPECT_EQ(reread.cDnldWord, "dw");
+  EXPECT_TRUE(platform.messages.empty());
+
+  QFile f(home.path() + "/SQL.Ini-file");
+  f.open(QIODevice::WriteOnly);
+  f.close();
+  ShellContext blocked(ProgramFolder(home.path() + "/SQL.Ini-file"), platform);
+  EXPECT_FALSE(blocked.SaveParameters());
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_EQ(platform.messages[0].caption, "Settings not saved");
+}
+
+}  // namespace
+}  // namespace pavlon

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/platform_services.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <vector>
+
+namespace pavlon::test {
+
+// Platform services answered by the test: messages are recorded, prompts take queued answers.
+class TestPlatform : public PlatformServices {
+ public:
+  struct Message {
+    QString caption;
+    QString text;
+    MessageIcon icon;
+  };
+
+  void ShowMessage(const QString& caption, const QString& text, MessageIcon icon) override {
+    messages.push_back({caption, text, icon});
+  }
+  std::optional<QString> OpenFileName(const QString& title, const QString& pattern,
+                                      const QString& startFolder) override {
+    openFileRequests.push_back({title, pattern, startFolder});
+    return Next(fileAnswers);
+  }
+  std::optional<QString> ChooseDataSource(const DataSourceChoices& choices) override {
+    dataSourcePrompts.push_back(choices);
+    return Next(dataSourceAnswers);
+  }
+  void SetWaitPointer(bool waiting) override { waitDepth += waiting ? 1 : -1; }
+  void ShowStatus(const QString& text) override { statuses << text; }
+
+  QStringList Captions() const {
+    QStringList captions;
+    for (const Message& message : messages) captions << message.caption;
+    return captions;
+  }
+
+  std::vector<Message> messages;
+  std::vector<QStringList> openFileRequests;
+  std::vector<DataSourceChoices> dataSourcePrompts;
+  std::deque<std::optional<QString>> fileAnswers;
+  std::deque<std::optional<QString>> dataSourceAnswers;
+  QStringList statuses;
+  int waitDepth = 0;
+
+ private:
+  static std::optional<QString> Next(std::deque<std::optional<QString>>& answers) {
+    if (answers.empty()) return std::nullopt;
+    auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+};
+
+}  // namespace pavlon::test
