@@ -90,4 +90,27 @@ class Decimal {
   int64_t raw_ = 0;
 };
 
+namespace decimal_literals {
+
+// Exact decimal constants for rule tables: 0.075_dec, 1.5_dec, 0_dec.
+// Read from the literal's digits at compile time, so no binary floating point
+// is involved; more than eight decimals does not compile.
+consteval Decimal operator""_dec(const char* text) {
+  int64_t units = 0;
+  int places = -1;  // decimals seen after the point; -1 before it
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p == '\'') continue;  // digit separator
+    if (*p == '.') {
+      places = 0;
+      continue;
+    }
+    units = units * 10 + (*p - '0');
+    if (places >= 0) ++places;
+  }
+  if (places > Decimal::kScale) throw "too many decimals for Decimal";
+  return Decimal::FromScaled(units, places < 0 ? 0 : places);
+}
+
+}  // namespace decimal_literals
+
 }  // namespace pavlon

@@ -1,0 +1,217 @@
+#include "calc/city_rules.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "calc/rate_rules.h"
+#include "calc/rule_support.h"
+
+namespace pavlon {
+
+namespace calc_detail {
+
+namespace {
+
+// The month a city payment counts in: one month back on a city grace day,
+// a January payment counting as December of the year before.
+struct CityMonth {
+  int64_t month;  // 1..12
+  int64_t year;
+};
+
+// Empty when the counted year would fall below year 0.
+std::optional<CityMonth> CityCountedMonth(const Date& d) {
+  const GracedMonth counted = CountedMonth(d, IsCityGraceDay(d));
+  if (counted.year < 0) return std::nullopt;
+  return CityMonth{counted.month == 0 ? 12 : counted.month, counted.year};
+}
+
+// Monthly rate in half percents: 1 % a month before 1996, 1.5 % from then on.
+int64_t MonthlyHalfPercents(int64_t year) { return year < 1996 ? 2 : 3; }
+
+// A percentage counted in half percents, as a fraction of 1 (never below 0).
+Decimal FromHalfPercents(int64_t half_percents) {
+  return Decimal::FromScaled(std::max<int64_t>(half_percents, 0) * 5, 3);
+}
+
+// Tax year 0 (a tax-year text that is no number) has no settled city result.
+bool IsSettled(const Date& d, int64_t tax_year) { return !d.IsEmpty() && tax_year > 0; }
+
+// City school rows: which year the payment must be in, and the percents
+// (interest I, penalty P, further charge F) of the first row that holds.
+enum class PaymentYear { kAtMostTaxYear, kTaxYear };
+
+struct CitySchoolRow {
+  PaymentYear year;
+  DayTest any[2];
+  Decimal interest_pct;
+  Decimal penalty_pct;
+  Decimal further_pct;
+};
+
+struct CitySchoolPercents {
+  Decimal interest_pct;
+  Decimal penalty_pct;
+  Decimal further_pct;
+};
+
+// Tax years before 1998; a payment after the tax year is computed below.
+constexpr CitySchoolRow kCitySchoolRowsBefore1998[] = {
+    {PaymentYear::kAtMostTaxYear, {Below(1016)}, 0_dec, 0_dec, 0_dec},
+    {PaymentYear::kTaxYear, {On(1016, kOct15, kSunday), On(1017, kOct15, kSaturday)}, 0_dec, 0_dec, 0_dec},
+    {PaymentYear::kTaxYear, {Range(1016, 1115)}, 1_dec, 0_dec, 0_dec},
+    {PaymentYear::kTaxYear, {On(1116, kNov15, kSunday), On(1117, kNov15, kSaturday)}, 1_dec, 0_dec, 0_dec},
+    {PaymentYear::kTaxYear, {Range(1116, 1215)}, 2_dec, 0_dec, 0_dec},
+    {PaymentYear::kTaxYear, {On(1216, kDec15, kSunday), On(1217, kDec15, kSaturday)}, 2_dec, 0_dec, 0_dec},
+    {PaymentYear::kTaxYear, {Range(1216, 1231)}, 2_dec, 5_dec, 1_dec},
+};
+
+// Tax years from 1998 on; a payment after the tax year is computed below.
+constexpr CitySchoolRow kCitySchoolRowsFrom1998[] = {
+    {PaymentYear::kAtMostTaxYear, {Below(1016)}, 0_dec, 0_dec, 0_dec},
+    {PaymentYear::kTaxYear, {On(1016, kOct15, kSunday), On(1017, kOct15, kSaturday)}, 0_dec, 0_dec, 0_dec},
+    {PaymentYear::kTaxYear, {Range(1016, 1099)}, 7.5_dec, 0_dec, 0_dec},
+    {PaymentYear::kTaxYear, {On(1101, kNov1, kMonday), On(1102, kNov1, kSunday)}, 7.5_dec, 0_dec, 0_dec},
+    {PaymentYear::kTaxYear, {Range(1101, 1199)}, 9_dec, 0_dec, 0_dec},
+    {PaymentYear::kTaxYear, {On(1201, kDec1, kMonday), On(1202, kDec1, kSunday)}, 9_dec, 0_dec, 0_dec},
+    {PaymentYear::kTaxYear, {Range(1201, 1231)}, 10.5_dec, 5_dec, 0_dec},
+};
+
+// Months since the end of the tax year, by the payment's month.
+int64_t MonthsAfterTaxYear(const Date& d, int64_t tax_year) {
+  return (d.Year() - (tax_year + 1)) * 12 + d.Month();
+}
+
+// Paid after the tax year, tax years before 1998: the further charge is 1 %
+// a month up to a limit, 1.5 % a month beyond it.
+CitySchoolPercents LatePercentsBefore1998(const Date& d, int64_t tax_year) {
+  const int64_t n = MonthsAfterTaxYear(d, tax_year) + (IsCityGraceDay(d) ? 0 : 1);
+  const int64_t limit = tax_year > 1993 ? 25 : (1995 - tax_year) * 12 + 2;
+  const Decimal months = Decimal::FromInt(n);
+  Decimal further = months;
+  if (n > limit) {
+    further = tax_year > 1993 ? months * 1.5_dec - 12.5_dec
+                              : Decimal::FromInt(n - limit) * 1.5_dec + Decimal::FromInt(limit);
+  }
+  return {2_dec, 5_dec, further};
+}
+
+// Paid after the tax year, tax years from 1998 on: interest 10.5 % plus
+// 1.5 % for each month of the later years.
+CitySchoolPercents LatePercentsFrom1998(const Date& d, int64_t tax_year) {
+  const int64_t n = MonthsAfterTaxYear(d, tax_year) - (IsCityGraceDay(d) ? 1 : 0);
+  return {10.5_dec + 1.5_dec * Decimal::FromInt(n), 5_dec, 0_dec};
+}
+
+CitySchoolPercents CitySchoolPercentsOf(const Date& d, int64_t tax_year) {
+  const bool before_1998 = tax_year < 1998;
+  if (d.Year() > tax_year) {
+    return before_1998 ? LatePercentsBefore1998(d, tax_year) : LatePercentsFrom1998(d, tax_year);
+  }
+  const std::span<const CitySchoolRow> rows =
+      before_1998 ? std::span<const CitySchoolRow>(kCitySchoolRowsBefore1998)
+                  : std::span<const CitySchoolRow>(kCitySchoolRowsFrom1998);
+  const bool in_tax_year = d.Year() == tax_year;
+  for (const CitySchoolRow& row : rows) {
+    if (row.year == PaymentYear::kTaxYear && !in_tax_year) continue;
+    for (const DayTest& test : row.any) {
+      if (test.Holds(d.MMDD(), d.Year())) return {row.interest_pct, row.penalty_pct, row.further_pct};
+    }
+  }
+  return {};  // paid before the tax year, from October 16 on: no row
+}
+
+}  // namespace
+
+Decimal City_1st_Pen(const Date& d, int64_t tax_year) {
+  if (!IsSettled(d, tax_year)) return Decimal();
+  const std::optional<CityMonth> counted = CityCountedMonth(d);
+  if (!counted) return Decimal();
+  const int64_t m = counted->month;
+  const int64_t y = counted->year;
+  int64_t t = tax_year;
+  int64_t half_percents = 0;
+  if (y > t) {  // paid in a later year
+    half_percents += 4 * MonthlyHalfPercents(t);
+    t += 1;
+    const int64_t until = std::min<int64_t>(1996, y);
+    if (t < until) {
+      half_percents += (until - t) * 24;
+      t = until;
+    }
+    if (t == y && t < 1996) half_percents += m * 2;
+    if (y > 1995 && t > 1995) {
+      half_percents += m * 3 - (t == 1996 ? 1 : 0);
+      half_percents += (y - t) * 36;
+    }
+  } else if (y == t && m > 7) {
+    half_percents += MonthlyHalfPercents(t) * (m - 8);
+  }
+  return FromHalfPercents(half_percents);
+}
+
+Decimal City_2nd_Pen(const Date& d, int64_t tax_year) {
+  if (!IsSettled(d, tax_year)) return Decimal();
+  const std::optional<CityMonth> counted = CityCountedMonth(d);
+  if (!counted) return Decimal();
+  const int64_t m = counted->month;
+  const int64_t y = counted->year;
+  int64_t t = tax_year + 1;
+  int64_t half_percents = 0;
+  if (y < t) return Decimal();
+  if (y > t) {
+    half_percents += 11 * MonthlyHalfPercents(t);
+    t += 1;
+    if (y >= t) half_percents += MonthlyHalfPercents(t);
+  } else if (t < 1996) {
+    half_percents -= 2;
+  }
+  const int64_t until = std::min<int64_t>(1996, y);
+  if (t < until) {
+    half_percents += (until - t) * 24;
+    t = until;
+  }
+  if (y >= 1996) {
+    half_percents += (m - 1) * 3 + (tax_year + 1 < 1996 ? 2 : 0);
+  } else {
+    half_percents += m * 2;
+    t += 1;
+  }
+  if (t < y) half_percents += (y - t) * 36;
+  return FromHalfPercents(half_percents);
+}
+
+Decimal City_Sch_Pen(const Date& d, int64_t tax_year, CitySchoolRate which) {
+  if (!IsSettled(d, tax_year)) return Decimal();
+  const CitySchoolPercents percents = CitySchoolPercentsOf(d, tax_year);
+  switch (which) {
+    case CitySchoolRate::kInterest: return percents.interest_pct.DividedBy(100);
+    case CitySchoolRate::kPenalty: return percents.penalty_pct.DividedBy(100);
+    case CitySchoolRate::kFurtherCharge: break;
+  }
+  return percents.further_pct.DividedBy(100);
+}
+
+CitySchoolRate CitySchoolRateOf(std::string_view selector) {
+  if (selector == "I") return CitySchoolRate::kInterest;
+  if (selector == "P") return CitySchoolRate::kPenalty;
+  return CitySchoolRate::kFurtherCharge;
+}
+
+}  // namespace calc_detail
+
+Decimal City_1st_Pen(std::string_view cDate, std::string_view cTaxYr) {
+  return calc_detail::City_1st_Pen(Date::FromText(cDate), calc_detail::TaxYearOf(cTaxYr));
+}
+
+Decimal City_2nd_Pen(std::string_view cDate, std::string_view cTaxYr) {
+  return calc_detail::City_2nd_Pen(Date::FromText(cDate), calc_detail::TaxYearOf(cTaxYr));
+}
+
+Decimal City_Sch_Pen(std::string_view cDate, std::string_view cTaxYr, std::string_view cSelector,
+                     const Date& /*dUnread*/) {
+  return calc_detail::City_Sch_Pen(Date::FromText(cDate), calc_detail::TaxYearOf(cTaxYr),
+                                   calc_detail::CitySchoolRateOf(cSelector));
+}
+
+}  // namespace pavlon

@@ -1,0 +1,287 @@
+#include "calc/penalty_calendar.h"
+
+#include <algorithm>
+
+#include "calc/rule_support.h"
+
+namespace pavlon {
+
+namespace {
+
+using namespace calc_detail;
+
+inline constexpr MonthDay kMay31{5, 31}, kJun1{6, 1};
+
+// The as-of date D with the values every calendar rule derives from it.
+struct AsOf {
+  explicit AsOf(const Date& d)
+      : date(d),
+        year(d.Year()),
+        mmdd(d.MMDD()),
+        days_in_month(d.DaysInMonth()),
+        next_first(d.AddDays(days_in_month - d.Day() + 1)) {}
+
+  Date date;
+  int64_t year;       // Y(D)
+  int mmdd;           // nMMDD(D)
+  int days_in_month;  // L
+  Date next_first;    // F, the first of the next month (empty after 12/9999)
+};
+
+// The last day of D's month, or the Monday after it when it falls on a weekend.
+Date MonthEnd(const AsOf& d) {
+  const int weekday = d.next_first.Weekday();
+  if (weekday == kSunday) return d.next_first.AddDays(1);  // month ended on a Saturday
+  if (weekday == kMonday) return d.next_first;             // month ended on a Sunday
+  return DateIn(d.year, {d.date.Month(), d.days_in_month});
+}
+
+// January 31 of the tax year, moved to the Monday when it is a weekend day.
+Date JanuaryEnd(int64_t tax_year) {
+  const Date jan31 = DateIn(tax_year, {1, 31});
+  if (jan31.Weekday() == kSunday) return jan31.AddDays(1);
+  if (jan31.Weekday() == kSaturday) return jan31.AddDays(2);
+  return jan31;
+}
+
+// C1, C2, FE, N1, Y1, Y2: due at each month's end.
+Date MonthEndWithGrace(const AsOf& d, int64_t tax_year) {
+  if (d.year < tax_year) return JanuaryEnd(tax_year);
+  // On a grace day the period is the previous month's, whose end moved to the
+  // Monday this day falls in: the 1st when the 1st is a Monday, else the 2nd.
+  if (IsMonthStartGraceDay(d.date)) {
+    const bool monday_the_first = d.date.Day() == 1 && d.date.Weekday() == kMonday;
+    return DateIn(d.year, {d.date.Month(), monday_the_first ? 1 : 2});
+  }
+  return MonthEnd(d);
+}
+
+// V1, V2: due July 1 of the tax year (the Monday after when a weekend day).
+Date JulyFirstDue(const AsOf& d, int64_t tax_year) {
+  const Date jul3 = DateIn(tax_year, kJul3);
+  const Date jul2 = DateIn(tax_year, kJul2);
+  const Date jul1 = DateIn(tax_year, kJul1);
+  if (d.date <= jul3 && jul3.Weekday() == kMonday) return jul3;
+  if (d.date <= jul2 && jul2.Weekday() == kMonday) return jul2;
+  if (d.date <= jul1) return jul1;
+  return MonthEnd(d);
+}
+
+// V3: rows in D's own year; the first three need the August flag.
+struct AugustRow {
+  bool needs_august_flag;
+  DateRow row;
+};
+
+constexpr AugustRow kAugustFirstRows[] = {
+    {true, {{UpTo(803, kAug1, kSaturday)}, {8, 3}}},
+    {true, {{UpTo(802, kAug1, kSunday)}, {8, 2}}},
+    {true, {{UpTo(801)}, {8, 1}}},
+    {false, {{UpTo(705, kJul3, kMonday)}, {7, 5}}},
+    {false, {{UpTo(702, kJul2, kMonday)}, {7, 2}}},
+    {false, {{UpTo(701)}, {7, 1}}},
+};
+
+Date AugustFirstDue(const AsOf& d, bool august_due) {
+  for (const AugustRow& r : kAugustFirstRows) {
+    if (r.needs_august_flag && !august_due) continue;
+    const Date end = FirstMatchingDate({&r.row, 1}, d.mmdd, d.year, d.year);
+    if (!end.IsEmpty()) return end;
+  }
+  return MonthEnd(d);
+}
+
+// S1: two districts had fixed deadlines in three years.
+struct DistrictDeadlines {
+  std::string_view district;
+  int year;
+  int first_below;
+  MonthDay first_end;
+  int second_below;
+  MonthDay second_end;
+};
+
+constexpr std::string_view kYatesDistrict1 = "573001";
+constexpr std::string_view kYatesDistrict2 = "573401";
+
+constexpr DistrictDeadlines kDistrictDeadlines[] = {
+    {kYatesDistrict1, 1999, 1007, {10, 6}, 1106, {11, 5}},
+    {kYatesDistrict1, 2000, 1005, {10, 4}, 1104, {11, 3}},
+    {kYatesDistrict1, 2003, 1003, {10, 2}, 1104, {11, 3}},
+    {kYatesDistrict2, 1999, 1002, {10, 1}, 1106, {11, 5}},
+    {kYatesDistrict2, 2000, 1002, {10, 1}, 1104, {11, 3}},
+    {kYatesDistrict2, 2003, 1004, {10, 3}, 1104, {11, 3}},
+};
+
+constexpr DateRow kSchoolS1Rows[] = {
+    {{Below(1001)}, {9, 30}},
+    {{Below(1003, kOct1, kSunday)}, {10, 2}},
+    {{Below(1002, kOct1, kMonday)}, {10, 1}},
+    {{Below(1103, kNov1, kSunday)}, {11, 2}},
+    {{Below(1102, kNov1, kMonday)}, {11, 1}},
+    {{Range(1001, 1099)}, {10, 31}},
+    {{Below(1203, kDec1, kSunday)}, {12, 2}},
+    {{Below(1202, kDec1, kMonday)}, {12, 1}},
+    {{Below(1200)}, {11, 30}},
+};
+
+Date SchoolS1Due(const AsOf& d, int64_t tax_year, std::string_view school_code) {
+  for (const DistrictDeadlines& fixed : kDistrictDeadlines) {
+    if (!school_code.starts_with(fixed.district) || d.year != fixed.year) continue;
+    if (d.mmdd < fixed.first_below) return DateIn(fixed.year, fixed.first_end);
+    if (d.mmdd < fixed.second_below) return DateIn(fixed.year, fixed.second_end);
+  }
+  if (d.year != tax_year || school_code.starts_with(kYatesDistrict2) ||
+      school_code.starts_with(kYatesDistrict1)) {
+    return Date();
+  }
+  return FirstMatchingDate(kSchoolS1Rows, d.mmdd, tax_year, d.year);
+}
+
+constexpr DateRow kSchoolS2S5Rows[] = {
+    {{Below(1017, kOct15, kSunday)}, {10, 16}},
+    {{Below(1018, kOct15, kSaturday)}, {10, 17}},
+    {{Below(1016)}, {10, 15}},
+    {{Below(1102, kNov1, kMonday)}, {11, 1}},
+    {{Below(1103, kOct31, kSaturday)}, {11, 2}},
+    {{Range(1016, 1099)}, {10, 31}},
+    {{Below(1118, kNov15, kSaturday)}, {11, 17}},
+    {{Below(1117, kNov15, kSunday)}, {11, 16}},
+    {{Range(1017, 1115)}, {11, 15}},
+};
+
+// S3 has the October 15 and November 15 rows of S2/S5, without October 31.
+constexpr DateRow kSchoolS3Rows[] = {
+    kSchoolS2S5Rows[0], kSchoolS2S5Rows[1], kSchoolS2S5Rows[2],
+    kSchoolS2S5Rows[6], kSchoolS2S5Rows[7], kSchoolS2S5Rows[8],
+};
+
+constexpr DateRow kOctoberToDecemberRows[] = {
+    {{Below(1017, kOct15, kSunday)}, {10, 16}},
+    {{Below(1018, kOct15, kSaturday)}, {10, 17}},
+    {{Below(1016)}, {10, 15}},
+    {{Below(1102, kOct31, kSunday)}, {11, 1}},
+    {{Below(1103, kOct31, kSaturday)}, {11, 2}},
+    {{Below(1101)}, {10, 31}},
+    {{Below(1202, kNov30, kSunday)}, {12, 1}},
+    {{Below(1203, kNov30, kSaturday)}, {12, 2}},
+    {{Below(1200)}, {11, 30}},
+    {{Always()}, {12, 31}},
+};
+
+// Rows that apply only within the tax year.
+Date TaxYearRows(const AsOf& d, int64_t tax_year, std::span<const DateRow> rows) {
+  if (d.year != tax_year) return Date();
+  return FirstMatchingDate(rows, d.mmdd, tax_year, d.year);
+}
+
+// C3, SH, S4: C3 falls back to the month's end outside the tax year.
+Date OctoberToDecemberDue(const AsOf& d, int64_t tax_year, bool month_end_outside) {
+  if (d.year != tax_year) return month_end_outside ? MonthEnd(d) : Date();
+  return FirstMatchingDate(kOctoberToDecemberRows, d.mmdd, d.year, d.year);
+}
+
+// CO, T1, T2: a list of monthly deadlines, each moved off a weekend.
+// Day 0 stands for the last day of February.
+constexpr MonthDay kMarchStartSchedule[] = {
+    {3, 15}, {4, 30}, {5, 31}, {6, 30}, {7, 31}, {8, 31}, {9, 30}, {10, 31}, {11, 30},
+};
+constexpr MonthDay kFebruaryStartSchedule[] = {
+    {2, 15}, {2, 0},  {3, 15}, {3, 31}, {4, 15},  {4, 30}, {5, 31},
+    {6, 30}, {7, 31}, {8, 31}, {9, 30}, {10, 31}, {11, 30},
+};
+
+// February 15 also moves for the holiday on the third Monday of February.
+constexpr DateRow kFebruary15Rows[] = {
+    {{UpTo(216, kFeb15, kMonday)}, {2, 16}},
+    {{UpTo(217, kFeb15, kSunday)}, {2, 17}},
+    {{UpTo(218, kFeb16, kSunday)}, {2, 18}},
+    {{UpTo(215)}, {2, 15}},
+};
+
+// May 31 also moves for the holiday on the last Monday of May.
+constexpr DateRow kMay31Rows[] = {
+    {{UpTo(602, kJun1, kSunday), UpTo(602, kJun1, kMonday)}, {6, 2}},
+    {{UpTo(601, kMay31, kMonday)}, {6, 1}},
+    {{UpTo(531)}, {5, 31}},
+};
+
+// The end of the period of one nominal deadline when D lies in it, else empty.
+Date DeadlineEnd(const AsOf& d, MonthDay nominal, bool february_start) {
+  if (february_start && nominal.month == 2 && nominal.day == 15) {
+    return FirstMatchingDate(kFebruary15Rows, d.mmdd, d.year, d.year);
+  }
+  if (nominal.month == kMay31.month && nominal.day == kMay31.day) {
+    return FirstMatchingDate(kMay31Rows, d.mmdd, d.year, d.year);
+  }
+  const Date deadline = DateIn(d.year, nominal);
+  const int weekday = deadline.Weekday();
+  if (weekday == kSaturday && d.date <= deadline.AddDays(2)) return deadline.AddDays(2);
+  if (weekday == kSunday && d.date <= deadline.AddDays(1)) return deadline.AddDays(1);
+  if (d.date <= deadline) return deadline;
+  return Date();
+}
+
+Date ScheduleDue(const AsOf& d, std::span<const MonthDay> schedule, bool february_start) {
+  for (MonthDay nominal : schedule) {
+    const Date end = DeadlineEnd(d, nominal, february_start);
+    if (!end.IsEmpty()) return end;
+  }
+  return Date();  // December: after the last deadline
+}
+
+// Before the tax year: February 15 of the tax year, moved like above.
+Date FebruaryFifteenthOfTaxYear(int64_t tax_year) {
+  const Date feb15 = DateIn(tax_year, kFeb15);
+  if (feb15.Weekday() == kSunday) return feb15.AddDays(2);
+  if (DateIn(tax_year, kFeb16).Weekday() == kSunday) return feb15.AddDays(3);
+  return feb15;
+}
+
+Date MonthlyDue(const AsOf& d, int64_t tax_year, std::string_view schedule_flag) {
+  if (d.year < tax_year) return FebruaryFifteenthOfTaxYear(tax_year);
+  if (schedule_flag == "N") return ScheduleDue(d, kMarchStartSchedule, false);
+  return ScheduleDue(d, kFebruaryStartSchedule, true);
+}
+
+}  // namespace
+
+Date GetCurrPenDate(const Date& dPayDate, std::string_view cTaxYr, std::string_view cDescCode,
+                    std::string_view cSchoolCode, std::string_view cScheduleFlag,
+                    std::string_view cAugustDue) {
+  if (dPayDate.IsEmpty()) return Date();
+  const AsOf d(dPayDate);
+  const int64_t tax_year = TaxYearOf(cTaxYr);
+  const std::string_view code = cDescCode;
+  if (IsOneOf(code, {"C1", "C2", "FE", "N1", "Y1", "Y2"})) return MonthEndWithGrace(d, tax_year);
+  if (IsOneOf(code, {"V1", "V2"})) return JulyFirstDue(d, tax_year);
+  if (code == "V3") return AugustFirstDue(d, cAugustDue == "Y");
+  if (code == "S1") return SchoolS1Due(d, tax_year, cSchoolCode);
+  if (IsOneOf(code, {"S2", "S5"})) return TaxYearRows(d, tax_year, kSchoolS2S5Rows);
+  if (code == "S3") return TaxYearRows(d, tax_year, kSchoolS3Rows);
+  if (IsOneOf(code, {"C3", "SH", "S4"})) return OctoberToDecemberDue(d, tax_year, code == "C3");
+  if (IsOneOf(code, {"CO", "T1", "T2"})) return MonthlyDue(d, tax_year, cScheduleFlag);
+  return Date();
+}
+
+Date GetNextPenDate(const Date& dPayDate, std::string_view cTaxYr, std::string_view cDescCode,
+                    std::string_view cSchoolCode) {
+  const Date current_end = GetCurrPenDate(dPayDate, cTaxYr, cDescCode, cSchoolCode);
+  return GetCurrPenDate(current_end.AddDays(1), cTaxYr, cDescCode, cSchoolCode);
+}
+
+Date GetTaxDueDate(const Date& /*dUnread*/, std::string_view cTaxYr, std::string_view cDescCode,
+                   std::string_view cSchoolCode) {
+  const int64_t tax_year = TaxYearOf(cTaxYr);
+  const Date january1 = DateIn(tax_year, {1, 1});
+  if (cDescCode.size() > 2) {
+    const std::string_view embedded_code = cDescCode.substr(std::min<size_t>(4, cDescCode.size()), 2);
+    return GetCurrPenDate(january1, cTaxYr, embedded_code, cSchoolCode, "N");
+  }
+  if (std::string_view("Y1Y2").find(cDescCode) != std::string_view::npos) {
+    return GetCurrPenDate(DateIn(tax_year, {1, 3}), cTaxYr, cDescCode, cSchoolCode, "Y");
+  }
+  return GetCurrPenDate(january1, cTaxYr, cDescCode, cSchoolCode, "Y");
+}
+
+}  // namespace pavlon
