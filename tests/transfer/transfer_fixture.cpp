@@ -1,0 +1,83 @@
+#include "transfer_fixture.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace pavlon::test {
+
+QByteArray ExtractBytes(char seed, int size) {
+  QByteArray bytes(size, '\0');
+  for (int i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + seed * 7 + (i >> 8)) & 0xFF);
+  bytes.replace(0, 4, "\r\n\0\n");
+  return bytes;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+std::optional<QByteArray> ReadFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return file.readAll();
+}
+
+TransferOptions FastOptions() {
+  TransferOptions options;
+  options.timeouts.connect = std::chrono::milliseconds(2000);
+  options.timeouts.reply = std::chrono::seconds(1);
+  options.timeouts.stall = std::chrono::seconds(1);
+  options.retry.attempts = 3;
+  options.retry.pause = std::chrono::milliseconds(10);
+  return options;
+}
+
+void TransferTest::SetUpTestSuite() {
+  server_root_ = std::make_unique<QTemporaryDir>();
+  QDir root(server_root_->path());
+  root.mkpath(QStringLiteral("upload"));
+  root.mkpath(QStringLiteral("download"));
+  const auto user = [](const QString& name, const char* permissions, const QString& home) {
+    return FtpTestServer::User{name, kPassword, QString::fromLatin1(permissions), home};
+  };
+  server_ = std::make_unique<FtpTestServer>(
+      std::vector<FtpTestServer::User>{
+          user(account::kWriter, "elradfmwMT", UploadHome()),
+          user(account::kPutless, "elrd", UploadHome()),
+          user(account::kReader, "elr", UploadHome()),
+          user(account::kFetcher, "elradfmwMT", DownloadHome()),
+          user(account::kNoMark, "elr", DownloadHome()),
+          user(account::kStaller, "elr", DownloadHome()),
+      },
+      account::kStaller);
+}
+
+void TransferTest::TearDownTestSuite() {
+  server_.reset();
+  server_root_.reset();
+}
+
+void TransferTest::SetUp() {
+  ASSERT_NE(server_->Port(), 0) << server_->StartError().toStdString();
+  ASSERT_TRUE(program_.isValid());
+  for (const QString& home : {UploadHome(), DownloadHome()}) {
+    QDir folder(home);
+    for (const QString& entry : folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+      const QString path = folder.filePath(entry);
+      ASSERT_TRUE(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path));
+    }
+  }
+  ASSERT_TRUE(QDir(DownloadHome()).mkpath(QStringLiteral("Data")));
+  ASSERT_TRUE(QDir(program_.path()).mkpath(QStringLiteral("Pavlon")));
+}
+
+QString TransferTest::UploadHome() { return server_root_->filePath(QStringLiteral("upload")); }
+QString TransferTest::DownloadHome() { return server_root_->filePath(QStringLiteral("download")); }
+
+FtpAccount TransferTest::Account(const QString& user, const QString& password) {
+  return FtpAccount{QStringLiteral("127.0.0.1"), server_->Port(), user, password};
+}
+
+}  // namespace pavlon::test

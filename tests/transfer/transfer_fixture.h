@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ftp_test_server.h"
+#include "transfer/transfer_types.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+namespace pavlon::test {
+
+inline const QString kExtractName = QStringLiteral("TaxInfoVellmark.mdb");
+inline const QString kPassword = QStringLiteral("s3cret");
+
+// The server's accounts. The upload ones share one login folder, the
+// download ones another, which holds the /Data/ folder.
+namespace account {
+inline const QString kWriter = QStringLiteral("writer");    // may delete and store
+inline const QString kPutless = QStringLiteral("putless");  // may delete, not store
+inline const QString kReader = QStringLiteral("reader");    // may only read
+inline const QString kFetcher = QStringLiteral("fetcher");  // may read and rename
+inline const QString kNoMark = QStringLiteral("nomark");    // may read, not rename
+inline const QString kStaller = QStringLiteral("staller");  // downloads hang
+}  // namespace account
+
+// Binary content that a text-mode transfer would change: line ends, NULs, high bytes.
+QByteArray ExtractBytes(char seed, int size = 200'000);
+void WriteFile(const QString& path, const QByteArray& bytes);
+std::optional<QByteArray> ReadFile(const QString& path);  // nullopt when missing
+
+// Short limits, so the failure cases take about a second.
+TransferOptions FastOptions();
+
+// One FTP server per test suite; fresh server folders and a fresh program
+// folder per test.
+class TransferTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+
+  static QString UploadHome();    // the upload accounts' login folder
+  static QString DownloadHome();  // the download accounts' login folder
+  static QString ServerDataFile(const QString& name) { return DownloadHome() + QStringLiteral("/Data/") + name; }
+  QString PavlonFile(const QString& name) const { return program_.filePath(QStringLiteral("Pavlon/") + name); }
+  static FtpAccount Account(const QString& user, const QString& password = kPassword);
+
+ private:
+  static inline std::unique_ptr<QTemporaryDir> server_root_;
+  static inline std::unique_ptr<FtpTestServer> server_;
+  QTemporaryDir program_;
+};
+
+}  // namespace pavlon::test
