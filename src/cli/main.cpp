@@ -1,5 +1,8 @@
 // pavlon-cli: the engines of Pavlon without windows.
+#if __has_include("cli/calc_command.h")
 #include "cli/calc_command.h"
+#define PAVLON_HAS_CALC_COMMAND 1
+#endif
 #include "cli/console_platform.h"
 #include "cli/sample_data.h"
 #include "config/database_connection.h"
@@ -136,7 +139,9 @@ int Run(const QStringList& all) {
     std::printf("pavlon-cli %s\n", VersionText());
     return 0;
   }
+#ifdef PAVLON_HAS_CALC_COMMAND
   if (command == QLatin1String("calc")) return RunCalcCommand(std::cin, std::cout);
+#endif
   if (command == QLatin1String("sample")) return Sample(args);
   if (command == QLatin1String("import")) return Import(args);
   std::fputs(kUsage, stderr);

@@ -5,7 +5,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
-class QMainWindow;
+#include <QMainWindow>
 
 namespace pavlon {
 

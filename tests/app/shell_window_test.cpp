@@ -1,0 +1,155 @@
+// The shell window, its menu, toolbar and shortcuts, and the splash screen, offscreen.
+#include "app/empty_shell_menu.h"
+#include "app/splash_screen.h"
+#include "app/standard_shell_window.h"
+#include "test_platform.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+using namespace pavlon;
+
+class ShellWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir home_;
+  test::TestPlatform platform_;
+
+  QAction* ActionWithId(StandardShellWindow& window, int id) {
+    for (QAction* action : window.Menu()->FileMenu()->actions())
+      if (action->property("menuId").toInt() == id) return action;
+    return nullptr;
+  }
+
+ private slots:
+  void menuItemsMatchTheCommandTable_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<QString>("shortcut");
+    QTest::newRow("open") << "&Open...\tCtrl+O" << 32001 << "FileOpen" << "Open a file" << "Open File" << "Ctrl+O";
+    QTest::newRow("sep1") << "" << 0 << "" << "" << "" << "";
+    QTest::newRow("delete") << "Delete Payment" << 8671 << "DeletePaymnt" << "" << "Delete" << "";
+    QTest::newRow("sep2") << "" << 0 << "" << "" << "" << "";
+    QTest::newRow("setup") << "Set Up" << 8673 << "SetUpParams" << "" << "Set Up" << "";
+    QTest::newRow("sep3") << "" << 0 << "" << "" << "" << "";
+    QTest::newRow("upload") << "UpLoad to Web" << 8675 << "UpLoadFile" << "UpLoad File to Orvelco" << "UpLoad to Web" << "";
+    QTest::newRow("sep4") << "" << 0 << "" << "" << "" << "";
+    QTest::newRow("newyear") << "Start New Year" << 8677 << "StartNewYear" << "" << "New Year" << "";
+    QTest::newRow("sep5") << "" << 0 << "" << "" << "" << "";
+    QTest::newRow("exit") << "E&xit\tAlt+F4" << 8679 << "FileExit" << "End of application" << "Close File" << "Alt+F4";
+    QTest::newRow("about") << "&About..." << 8680 << "HelpAbout" << "About application" << "About" << "";
+  }
+
+  void menuItemsMatchTheCommandTable() {
+    QFETCH(QString, text);
+    QFETCH(int, id);
+    QFETCH(QString, command);
+    QFETCH(QString, hint);
+    QFETCH(QString, toolTip);
+    QFETCH(QString, shortcut);
+    StandardShellWindow window(ProgramFolder(home_.path()), platform_);
+    QCOMPARE(window.menuBar()->actions().size(), 1);
+    QCOMPARE(window.menuBar()->actions().first()->text(), QStringLiteral("&File"));
+    const QList<QAction*> items = window.Menu()->FileMenu()->actions();
+    QCOMPARE(items.size(), 12);
+    const int row = QTest::currentDataTag() == QByteArray("about") ? 11 : [&] {
+      static const QList<QByteArray> tags = {"open", "sep1", "delete", "sep2", "setup", "sep3",
+                                             "upload", "sep4", "newyear", "sep5", "exit"};
+      return static_cast<int>(tags.indexOf(QTest::currentDataTag()));
+    }();
+    QAction* item = items.at(row);
+    if (id == 0) {
+      QVERIFY(item->isSeparator());
+      return;
+    }
+    QCOMPARE(item->text(), text);
+    QCOMPARE(item->property("menuId").toInt(), id);
+    QCOMPARE(item->property("command").toString(), command);
+    QCOMPARE(item->statusTip(), hint);
+    QCOMPARE(item->toolTip(), toolTip);
+    QCOMPARE(item->shortcut().toString(), shortcut);
+  }
+
+  void toolbarHasTheButtonsAndGapsInOrder() {
+    StandardShellWindow window(ProgramFolder(home_.path()), platform_);
+    QStringList buttons;
+    for (QAction* action : window.Menu()->ToolBar()->actions())
+      buttons << (action->isSeparator() ? QStringLiteral("|") : action->toolTip());
+    QCOMPARE(buttons, (QStringList{"Open File", "|", "Delete", "|", "Set Up", "|", "UpLoad to Web", "|", "New Year",
+                                   "Close File", "About"}));
+  }
+
+  void windowFurniture() {
+    StandardShellWindow window(ProgramFolder(home_.path()), platform_);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Orvel Pavlon Application build 15"));
+    QVERIFY(!window.windowIcon().isNull());
+    auto* clock = window.statusBar()->findChild<QLabel*>(QStringLiteral("clock"));
+    QVERIFY(clock);
+    QVERIFY(!clock->text().isEmpty());
+  }
+
+  void commandsRouteByNameAndExitEndsTheWindow() {
+    StandardShellWindow window(ProgramFolder(home_.path()), platform_);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy ran(&window, &StandardShellWindow::CommandRan);
+    ActionWithId(window, 8679)->trigger();
+    QCOMPARE(ran.size(), 1);
+    QCOMPARE(ran.first().first().toString(), QStringLiteral("FileExit"));
+    QVERIFY(!window.isVisible());
+  }
+
+  void altF4RunsFileExit() {
+    StandardShellWindow window(ProgramFolder(home_.path()), platform_);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy ran(&window, &StandardShellWindow::CommandRan);
+    QTest::keyClick(&window, Qt::Key_F4, Qt::AltModifier);
+    QCOMPARE(ran.size(), 1);
+    QCOMPARE(ran.first().first().toString(), QStringLiteral("FileExit"));
+  }
+
+  void cancellingTheOpenDialogStartsNoImport() {
+    StandardShellWindow window(ProgramFolder(home_.path()), platform_);
+    window.Context().cLookInFolder = QStringLiteral("/some/folder");
+    platform_.fileAnswers.push_back(std::nullopt);
+    ActionWithId(window, 32001)->trigger();
+    QCOMPARE(platform_.openFileRequests.size(), size_t(1));
+    QCOMPARE(platform_.openFileRequests[0],
+             (QStringList{"Locate file- TCWEBFMA to apply", "*.*", "/some/folder"}));
+    QVERIFY(platform_.messages.empty());
+    QVERIFY(platform_.statuses.isEmpty());
+    platform_.openFileRequests.clear();
+  }
+
+  void splashShowsItsTextOnTopAndGoesAfterThreeSeconds() {
+    QPointer<SplashScreen> splash = new SplashScreen();
+    auto* text = qobject_cast<QLabel*>(splash->Control(SplashScreen::kTextId));
+    QVERIFY(text);
+    QCOMPARE(text->text(), QStringLiteral("Orvel co., Inc. Application"));
+    QVERIFY(text->font().bold());
+    QVERIFY(splash->windowFlags() & Qt::WindowStaysOnTopHint);
+    QElapsedTimer clock;
+    clock.start();
+    splash->Show(0);
+    QVERIFY(splash->isVisible());
+    QTest::qWait(2500);
+    QVERIFY2(splash && splash->isVisible(), "still up before three seconds");
+    QTRY_VERIFY_WITH_TIMEOUT(splash.isNull() || !splash->isVisible(), 2000);
+    QVERIFY(clock.elapsed() >= SplashScreen::kLifetimeMs);
+  }
+};
+
+QTEST_MAIN(ShellWindowTest)
+#include "shell_window_test.moc"
