@@ -10,9 +10,11 @@ namespace pavlon {
 namespace {
 
 // Deletes the server's copy; no copy at all is as good as a deleted one.
-FtpStatus DeleteServerCopy(TransferRun& run, const QString& name) {
+// `deleted` tells whether there was a copy that is gone now.
+FtpStatus DeleteServerCopy(TransferRun& run, const QString& name, bool& deleted) {
   run.Step(QStringLiteral("Deleting %1 on %2").arg(name, run.Host()));
   FtpStatus status = run.Repeat([&] { return run.Client().DeleteFile(name); });
+  deleted = status.Ok();
   if (status.error == FtpError::kNotFound) {
     run.Done(QStringLiteral("%1 had no copy of %2").arg(run.Host(), name));
     return {};
@@ -40,15 +42,17 @@ TransferResult UploadExtract(const UploadRequest& request, const TransferOptions
   TransferResult failure;
   if (!run.LogOn(failure)) return failure;
 
-  if (FtpStatus deleted = DeleteServerCopy(run, name); !deleted.Ok()) {
-    return run.Failed(QStringLiteral("Could not delete the old %1 on %2, so the new one was not sent").arg(name, run.Host()),
-                      deleted);
+  bool deleted = false;
+  if (FtpStatus status = DeleteServerCopy(run, name, deleted); !status.Ok()) {
+    return run.Failed(
+        QStringLiteral("Could not delete the old %1 on %2, so the new one was not sent").arg(name, run.Host()), status);
   }
   run.Step(QStringLiteral("Sending %1 to %2").arg(name, run.Host()));
   const FtpStatus sent =
       run.Repeat([&] { return run.Client().PutFile(local.filePath(), name, observer.progress); });
   if (!sent.Ok()) {
-    return run.Failed(QStringLiteral("Could not send %1 to %2").arg(name, run.Host()), sent);
+    const QString server_state = deleted ? QStringLiteral(" (the server has no copy now)") : QString();
+    return run.Failed(QStringLiteral("Could not send %1 to %2%3").arg(name, run.Host(), server_state), sent);
   }
   const QString size = QStringLiteral("%1 bytes").arg(local.size());
   run.Done(QStringLiteral("Sent %1 (%2) to %3").arg(name, size, run.Host()));

@@ -66,9 +66,9 @@ TransferResult DownloadNewYear(const NewYearRequest& request, const TransferOpti
   const QString archive_name = YearArchiveName(name, request.calendar_year);
   const LocalFiles files = LocalFilesFor(request, archive_name);
   if (QFileInfo::exists(files.archive)) {
-    return run.Failed(QStringLiteral("The year archive %1 already exists, so nothing was changed; move or rename it "
-                                     "first")
-                          .arg(files.archive),
+    return run.Failed(QStringLiteral("The year archive %1 already exists, so %2 was not fetched and nothing was "
+                                     "changed; move or rename the archive first")
+                          .arg(files.archive, name),
                       FtpError::kLocalFile, {});
   }
 

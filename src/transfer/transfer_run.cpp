@@ -20,7 +20,8 @@ bool TransferRun::LogOn(TransferResult& failure) {
   Step(QStringLiteral("Logging onto %1 as %2").arg(Host(), account_.user));
   const FtpStatus status = client_.ConnectRemote(Host(), account_.port, account_.user, account_.password);
   if (status.Ok()) return true;
-  failure = Failed(QStringLiteral("%1 %2 as %3").arg(kLogOnFailedText, Host(), account_.user), status);
+  failure = Failed(QStringLiteral("%1 %2 as %3 for %4").arg(kLogOnFailedText, Host(), account_.user, file_name_),
+                   status);
   failure.outcome = TransferOutcome::kLogOnFailed;
   failure.caption = LogOnFailedCaption(file_name_, account_);
   return false;
@@ -57,7 +58,11 @@ TransferResult TransferRun::Failed(const QString& text, FtpError error, const QS
   result.outcome = TransferOutcome::kFailed;
   result.error = error;
   result.caption = file_name_;
-  result.text = reason.isEmpty() ? text : text + QStringLiteral(": ") + reason;
+  if (!reason.isEmpty()) {
+    result.text = text + QStringLiteral(": ") + reason;
+  } else {
+    result.text = text.endsWith(u'.') ? text : text + u'.';
+  }
   result.reason = reason;
   result.done = done_;
   return result;

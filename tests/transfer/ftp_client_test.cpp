@@ -71,6 +71,8 @@ struct RefusalCase {
   FtpError error;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.label; }
+
 class FtpRefusals : public FtpClientTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(FtpRefusals, CarryTheServersReplyAndAreNotWorthRepeating) {
@@ -157,6 +159,8 @@ struct DeadServerCase {
   DeadServer server;
   FtpError error;
 };
+
+void PrintTo(const DeadServerCase& c, std::ostream* out) { *out << c.label; }
 
 class FtpDeadServers : public ::testing::TestWithParam<DeadServerCase> {};
 

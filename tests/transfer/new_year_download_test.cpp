@@ -1,0 +1,124 @@
+#include "transfer/new_year_download.h"
+
+#include "transfer/extract_names.h"
+#include "transfer_fixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <map>
+
+namespace pavlon::test {
+namespace {
+
+constexpr int kYear = 2025;
+
+// Which bytes a local file holds afterwards.
+enum class Holds { kNothing, kOldExtract, kNewExtract, kEarlierArchive };
+
+struct NewYearCase {
+  const char* label;
+  const QString& user;
+  const char* password;
+  const char* file_name;
+  bool local_extract;
+  bool server_copy;
+  bool archive_exists;
+  TransferOutcome outcome;
+  FtpError error;
+  Holds extract_after;
+  Holds archive_after;
+  bool server_copy_marked;  // renamed to .orvel
+  const char* mentions;     // in the text, the steps done or the warning
+};
+
+void PrintTo(const NewYearCase& c, std::ostream* out) { *out << c.label; }
+
+class NewYearDownload : public TransferTest, public ::testing::WithParamInterface<NewYearCase> {
+ protected:
+  const QByteArray old_extract_ = ExtractBytes('o');
+  const QByteArray new_extract_ = ExtractBytes('n');
+  const QByteArray earlier_archive_ = ExtractBytes('a');
+
+  std::optional<QByteArray> Bytes(Holds holds) const {
+    switch (holds) {
+      case Holds::kNothing: return std::nullopt;
+      case Holds::kOldExtract: return old_extract_;
+      case Holds::kNewExtract: return new_extract_;
+      case Holds::kEarlierArchive: return earlier_archive_;
+    }
+    return std::nullopt;
+  }
+  NewYearRequest Request(const QString& user, const QString& password, const QString& name) const {
+    return {Account(user, password), name, PavlonFile(name), kYear};
+  }
+  // Every file in the Pavlon folder with its bytes: nothing else may be left behind.
+  std::map<QString, QByteArray> PavlonFolder() const {
+    std::map<QString, QByteArray> files;
+    for (const QString& name : QDir(PavlonFile({})).entryList(QDir::Files | QDir::Hidden)) {
+      files[name] = *ReadFile(PavlonFile(name));
+    }
+    return files;
+  }
+};
+
+TEST_P(NewYearDownload, KeepsTheOldExtractAndFetchesTheNewOneOrChangesNothing) {
+  const NewYearCase& c = GetParam();
+  const QString name = QString::fromUtf8(c.file_name);
+  const QString archive = QStringLiteral("TaxInfoVellmark-2025.mdb");
+  if (c.local_extract) WriteFile(PavlonFile(name), old_extract_);
+  if (c.archive_exists) WriteFile(PavlonFile(archive), earlier_archive_);
+  if (c.server_copy) WriteFile(ServerDataFile(name), new_extract_);
+
+  const TransferResult result = DownloadNewYear(Request(c.user, QString::fromUtf8(c.password), name), FastOptions());
+
+  EXPECT_EQ(result.outcome, c.outcome) << result.text.toStdString();
+  EXPECT_EQ(result.error, c.error);
+  std::map<QString, QByteArray> expected;
+  if (auto bytes = Bytes(c.extract_after)) expected[name] = *bytes;
+  if (auto bytes = Bytes(c.archive_after)) expected[archive] = *bytes;
+  EXPECT_EQ(PavlonFolder(), expected);
+  const QString marked = DownloadHome() + FetchedRemoteName(name);
+  EXPECT_EQ(QFile::exists(marked), c.server_copy_marked);
+  EXPECT_EQ(QFile::exists(ServerDataFile(name)), c.server_copy && !c.server_copy_marked);
+  if (c.server_copy_marked) {
+    EXPECT_EQ(ReadFile(marked), new_extract_);
+  }
+  const QString said = result.text + u'\n' + result.done.join(u'\n') + u'\n' + result.warning;
+  EXPECT_TRUE(result.text.contains(name.trimmed())) << result.text.toStdString();
+  EXPECT_TRUE(said.contains(QString::fromUtf8(c.mentions))) << said.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, NewYearDownload,
+    ::testing::Values(
+        //          label              user                password  F                      local  server archive outcome                        error                   extract after        archive after          marked mentions
+        NewYearCase{"NewYear",         account::kFetcher,  "s3cret", "TaxInfoVellmark.mdb", true,  true,  false,  TransferOutcome::kOk,          FtpError::kNone,        Holds::kNewExtract,  Holds::kOldExtract,     true,  "kept as TaxInfoVellmark-2025.mdb"},
+        NewYearCase{"NoLocalExtract",  account::kFetcher,  "s3cret", "TaxInfoVellmark.mdb", false, true,  false,  TransferOutcome::kOk,          FtpError::kNone,        Holds::kNewExtract,  Holds::kNothing,        true,  "no previous one"},
+        NewYearCase{"NoRemoteFile",    account::kFetcher,  "s3cret", "TaxInfoVellmark.mdb", true,  false, false,  TransferOutcome::kFailed,      FtpError::kNotFound,    Holds::kOldExtract,  Holds::kNothing,        false, "Could not fetch /Data/TaxInfoVellmark.mdb from 127.0.0.1; the local extract was not changed: 550 "},
+        NewYearCase{"ArchiveExists",   account::kFetcher,  "s3cret", "TaxInfoVellmark.mdb", true,  true,  true,   TransferOutcome::kFailed,      FtpError::kLocalFile,   Holds::kOldExtract,  Holds::kEarlierArchive, false, "TaxInfoVellmark-2025.mdb already exists"},
+        NewYearCase{"WrongPassword",   account::kFetcher,  "wrong",  "TaxInfoVellmark.mdb", true,  true,  false,  TransferOutcome::kLogOnFailed, FtpError::kLogOnDenied, Holds::kOldExtract,  Holds::kNothing,        false, "530 "},
+        NewYearCase{"ShortName",       account::kFetcher,  "s3cret", "abc",                 true,  true,  false,  TransferOutcome::kFailed,      FtpError::kBadInput,    Holds::kOldExtract,  Holds::kNothing,        false, "four-character extension"},
+        NewYearCase{"MarkRefused",     account::kNoMark,   "s3cret", "TaxInfoVellmark.mdb", true,  true,  false,  TransferOutcome::kOk,          FtpError::kRefused,     Holds::kNewExtract,  Holds::kOldExtract,     false, "could not be renamed to /Data/TaxInfoVellmark.orvel: 550 "}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(NewYearDownload, StalledServerIsTriedABoundedNumberOfTimesAndChangesNothing) {
+  WriteFile(PavlonFile(kExtractName), old_extract_);
+  WriteFile(ServerDataFile(kExtractName), new_extract_);
+  TransferOptions options = FastOptions();
+  options.retry.attempts = 2;
+  QStringList steps;
+  const TransferObserver observer{[&](const QString& step) { steps << step; }, {}};
+
+  const TransferResult result =
+      DownloadNewYear(Request(account::kStaller, kPassword, kExtractName), options, observer);
+
+  EXPECT_EQ(result.outcome, TransferOutcome::kFailed);
+  EXPECT_EQ(result.error, FtpError::kTimedOut);
+  EXPECT_EQ(steps.filter(QStringLiteral("Trying again")).size(), 1);
+  EXPECT_EQ(PavlonFolder(), (std::map<QString, QByteArray>{{kExtractName, old_extract_}}));
+  EXPECT_TRUE(QFile::exists(ServerDataFile(kExtractName)));
+}
+
+}  // namespace
+}  // namespace pavlon::test
