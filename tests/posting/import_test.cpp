@@ -1,0 +1,253 @@
+// The payment import end to end, on a SQLite extract and on a PostgreSQL server alike.
+#include "config/database_connection.h"
+#include "posting/payment_import.h"
+#include "posting/payment_record.h"
+#include "test_extract.h"
+#include "test_platform.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace pavlon {
+namespace {
+
+using test::Row;
+
+Decimal Cents(int64_t cents) { return Decimal::FromCents(cents); }
+
+PaymentRecordContent Payment(qint64 billNo, const std::string& sbl, int64_t webCents, int64_t taxCents,
+                             int64_t penaltyCents = 0, const std::string& date = "20260302", char indicator = 'Y') {
+  return {2026, billNo, Cents(webCents), indicator, Cents(taxCents), Cents(penaltyCents), date, sbl};
+}
+
+class ImportTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == "PostgreSQL") {
+      std::string reason;
+      if (!test::TestPostgres::Available(&reason)) GTEST_FAIL() << "PostgreSQL test server: " << reason;
+      db = std::make_unique<test::TestPostgres>();
+    } else {
+      db = std::make_unique<test::TestExtract>();
+    }
+  }
+
+  ImportOutcome Import(const std::string& bytes) {
+    const QString path = files.filePath(QStringLiteral("TCWEBFMA"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    file.close();
+    return ImportFile(path);
+  }
+
+  ImportOutcome ImportFile(const QString& path) {
+    DatabaseConnection connection;
+    const QString error = connection.Connect(db->ConnectionString());
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    PaymentImport import(connection.Database(), platform);
+    const ImportOutcome outcome = import.Run(path);
+    EXPECT_EQ(platform.waitDepth, 0) << "the wait pointer is gone after the run";
+    return outcome;
+  }
+
+  static std::string File(const std::vector<PaymentRecordContent>& records) {
+    std::string bytes;
+    for (const auto& record : records) bytes += BuildPaymentRecord(record);
+    return bytes;
+  }
+
+  std::string Col(long long bill, const char* column) const { return db->Text(bill, column); }
+
+  std::unique_ptr<test::TestDatabase> db;
+  test::TestPlatform platform;
+  QTemporaryDir files;
+};
+
+TEST_P(ImportTest, PostsEveryColumnOfAPaidBill) {
+  db->Insert({{"Bill_No", "1001"}, {"SblPrt", "12.34-1-5"}, {"BillAmt", "100.00"}});
+  const ImportOutcome outcome = Import(File({Payment(1001, "12.34-1-5", 10000, 10000, 150)}));
+  ASSERT_TRUE(outcome.completed) << outcome.error.toStdString();
+  const std::vector<std::pair<const char*, std::string>> expected = {
+      {"BillAmt", "100.00"},   {"Credit", "0.00"},     {"CreditNo", "  "},  {"Penalty", "1.50"},
+      {"TotalTax", "101.50"},  {"Paid_Date", "03/02/2026"}, {"Paid_Flag", "P"}, {"Post_Date", "03/02/2026"},
+      {"Teller", "LC"},        {"CashAmt", "101.50"},  {"DueDate", "  "},   {"DueDate1", "  "},
+      {"DueDate2", "  "}};
+  for (const auto& [column, value] : expected) EXPECT_EQ(Col(1001, column), value) << column;
+  for (const char* column : {"BalDue", "PayDue1", "PayDue2"}) EXPECT_TRUE(db->IsNull(1001, column)) << column;
+  EXPECT_EQ(outcome.totals.tax, Cents(10000));
+  EXPECT_EQ(outcome.totals.penalty, Cents(150));
+  EXPECT_EQ(outcome.totals.posted, 1);
+  ASSERT_FALSE(platform.statuses.isEmpty());
+  EXPECT_EQ(platform.statuses.last(), "TCWEBFMA Records read 1 of 1 ... Bill # 1001");
+  EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_P(ImportTest, CreditAndTaxChangedFromTheWebBillAmount) {
+  db->Insert({{"Bill_No", "1"}, {"SblPrt", "A"}, {"BillAmt", "100.50"}});
+  db->Insert({{"Bill_No", "2"}, {"SblPrt", "B"}, {"BillAmt", "99.00"}});
+  db->Insert({{"Bill_No", "3"}, {"SblPrt", "C"}, {"BillAmt", "100.00"}});
+  const ImportOutcome outcome =
+      Import(File({Payment(1, "A", 10000, 10000), Payment(2, "B", 10000, 10000), Payment(3, "C", 10000, 10000)}));
+  ASSERT_TRUE(outcome.completed) << outcome.error.toStdString();
+  EXPECT_EQ(Col(1, "Credit"), "0.50");
+  EXPECT_EQ(Col(1, "BillAmt"), "100.50") << "the bill amount is written back unchanged";
+  EXPECT_EQ(Col(2, "Credit"), "0.00");
+  EXPECT_EQ(Col(3, "Credit"), "0.00");
+  EXPECT_EQ(outcome.totals.credit, Cents(50));
+  EXPECT_EQ(outcome.totals.taxChanged, Cents(100));
+  EXPECT_EQ(outcome.totals.tax, Cents(30000));
+  const QString text = LoadTotalsText(outcome.totals);
+  EXPECT_TRUE(text.contains("Credit Amt           0.50\n\r"));
+  EXPECT_TRUE(text.contains("Tax Amt Changed          1.00\n\r"));
+}
+
+TEST_P(ImportTest, NoPaymentDateGivesJanuaryThirdOfTheRecordYear) {
+  db->Insert({{"Bill_No", "5"}, {"SblPrt", "S5"}});
+  PaymentRecordContent record = Payment(5, "S5", 10000, 10000, 0, "00000000");
+  record.year = 2024;
+  ASSERT_TRUE(Import(File({record})).completed);
+  EXPECT_EQ(Col(5, "Paid_Date"), "01/03/2024");
+  EXPECT_EQ(Col(5, "Post_Date"), "01/03/2024");
+}
+
+TEST_P(ImportTest, AnUnpaidIndicatorIsCountedAndTotalledButChangesNothing) {
+  db->Insert({{"Bill_No", "6"}, {"SblPrt", "S6"}, {"BillAmt", "100.50"}});
+  const ImportOutcome outcome = Import(File({Payment(6, "S6", 10000, 10000, 200, "20260302", 'N')}));
+  ASSERT_TRUE(outcome.completed);
+  EXPECT_EQ(outcome.totals.posted, 1);
+  EXPECT_EQ(outcome.totals.tax, Cents(10000));
+  EXPECT_EQ(outcome.totals.penalty, Cents(200));
+  EXPECT_EQ(outcome.totals.credit, Decimal()) << "credit only counts for a posted payment";
+  EXPECT_EQ(Col(6, "Paid_Flag"), " ");
+  EXPECT_EQ(Col(6, "TotalTax"), "0.00");
+  EXPECT_EQ(Col(6, "Teller"), " ");
+}
+
+TEST_P(ImportTest, RecordsWhoseBillIsMissingOrUnreachableAreReportedNotPosted) {
+  db->Insert({{"Bill_No", "7"}, {"SblPrt", "7.00-1-1"}});
+  db->Insert({{"Bill_No", "8"}, {"SblPrt", ""}});
+  const std::string notFound = BuildPaymentRecord(Payment(777, "9.99-9-9", 10000, 10000));
+  const ImportOutcome outcome = Import(notFound + File({
+                                           Payment(555, "7.00-1-1", 10000, 10000),  // found by SBL only
+                                           Payment(556, "", 10000, 10000),          // empty SBL never matches
+                                           Payment(7, "", 10000, 10000),            // found by number
+                                       }));
+  ASSERT_TRUE(outcome.completed);
+  ASSERT_EQ(platform.messages.size(), 3u);
+  EXPECT_EQ(platform.messages[0].caption, "Did NOT find- bill no-777  SBL- 9.99-9-9");
+  EXPECT_EQ(platform.messages[0].text, QString::fromLatin1(notFound.data(), 704));
+  EXPECT_EQ(platform.messages[0].icon, MessageIcon::Exclamation);
+  EXPECT_EQ(platform.messages[1].caption, "NOT posted- bill no-555  SBL- 7.00-1-1");
+  EXPECT_EQ(platform.messages[2].caption, "Did NOT find- bill no-556  SBL- ");
+  EXPECT_EQ(outcome.totals.posted, 1);
+  EXPECT_EQ(outcome.totals.tax, Cents(10000));
+  EXPECT_EQ(Col(7, "Paid_Flag"), "P");
+  EXPECT_EQ(Col(8, "Paid_Flag"), " ") << "a bill with an empty SBL is not hit by a record with an empty SBL";
+  EXPECT_EQ(platform.statuses.last(), "TCWEBFMA Records read 1 of 4 ... Bill # 7");
+}
+
+TEST_P(ImportTest, TheBillNumberWinsOverAnotherBillWithTheSameSbl) {
+  db->Insert({{"Bill_No", "10"}, {"SblPrt", "SAME"}, {"BillAmt", "50.00"}});
+  db->Insert({{"Bill_No", "11"}, {"SblPrt", "SAME"}, {"BillAmt", "100.00"}});
+  ASSERT_TRUE(Import(File({Payment(11, "SAME", 10000, 10000)})).completed);
+  EXPECT_EQ(Col(11, "Credit"), "0.00") << "compared with bill 11's own amount, not bill 10's";
+  EXPECT_EQ(Col(11, "Paid_Flag"), "P");
+  EXPECT_EQ(Col(10, "Paid_Flag"), " ");
+}
+
+TEST_P(ImportTest, OnlyWholeRecordsArePosted) {
+  db->Insert({{"Bill_No", "12"}, {"SblPrt", "S12"}});
+  const std::string one = File({Payment(12, "S12", 10000, 10000)});
+  ImportOutcome outcome = Import(one + "\x1a");
+  ASSERT_TRUE(outcome.completed);
+  EXPECT_TRUE(platform.messages.empty()) << "an end-of-file byte is no record";
+  EXPECT_EQ(outcome.totals.recordEstimate, 1);
+
+  outcome = Import(one + "2026    0000013");
+  ASSERT_TRUE(outcome.completed);
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_TRUE(platform.messages[0].caption.startsWith("Incomplete record of 15 bytes at the end of"));
+  EXPECT_EQ(outcome.totals.posted, 1);
+}
+
+TEST_P(ImportTest, RecalculatesUnpaidBillsAndLeavesPaidOnesAlone) {
+  db->Insert({{"Bill_No", "20"}, {"SblPrt", "P20"}});  // paid by this file
+  db->Insert({{"Bill_No", "21"}, {"Paid_Flag", std::nullopt}, {"DescCode", "Y1"}, {"BillAmt", "100.00"}});
+  db->Insert({{"Bill_No", "22"}, {"DescCode", "Y1"}, {"BillAmt", "100.00"}, {"Credit", "10.00"}});
+  db->Insert({{"Bill_No", "23"}, {"DescCode", "XX"}, {"BillAmt", "250.25"}});
+  db->Insert({{"Bill_No", "24"}, {"DescCode", "CO"}, {"BillAmt", "80.00"}});
+  ASSERT_TRUE(Import(File({Payment(20, "P20", 10000, 10000)})).completed);
+
+  EXPECT_TRUE(db->IsNull(20, "BalDue"));
+  EXPECT_EQ(Col(20, "DueDate"), "  ");
+  EXPECT_EQ(Col(21, "Paid_Flag"), " ") << "a NULL flag leaves the pass blank";
+  EXPECT_EQ(Col(21, "Teller"), " ");
+  // County tax: 1 % interest a month from February; due at the month's end, moved off a weekend.
+  const std::vector<std::tuple<long long, const char*, std::string>> schedule = {
+      {21, "BalDue", "100.00"}, {21, "DueDate", "02/02/26"},  {21, "PayDue1", "101.00"},
+      {21, "DueDate1", "03/02/26"}, {21, "PayDue2", "102.00"}, {21, "DueDate2", "03/31/26"},
+      // With a credit the rules see BillAmt - Credit and the credit, and the amount due starts from BillAmt.
+      {22, "BalDue", "100.00"}, {22, "PayDue1", "100.80"}, {22, "PayDue2", "101.60"},
+      {23, "BalDue", "250.25"}, {23, "PayDue1", "250.25"}, {23, "PayDue2", "250.25"},
+      {23, "DueDate", "        "}, {23, "DueDate2", "        "},
+      {24, "BalDue", "80.00"}, {24, "DueDate", "03/16/26"}, {24, "DueDate2", "03/16/26"},
+  };
+  for (const auto& [bill, column, value] : schedule) EXPECT_EQ(Col(bill, column), value) << bill << " " << column;
+}
+
+TEST_P(ImportTest, AQuoteInAnSblStaysData) {
+  db->Insert({{"Bill_No", "30"}, {"SblPrt", "O'Brien-1"}});
+  db->Insert({{"Bill_No", "31"}, {"SblPrt", "x"}});
+  const ImportOutcome outcome =
+      Import(File({Payment(30, "O'Brien-1", 10000, 10000), Payment(999, "x' OR '1'='1", 10000, 10000)}));
+  ASSERT_TRUE(outcome.completed) << outcome.error.toStdString();
+  EXPECT_EQ(Col(30, "Paid_Flag"), "P");
+  EXPECT_EQ(Col(31, "Paid_Flag"), " ");
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_EQ(platform.messages[0].caption, "Did NOT find- bill no-999  SBL- x' OR '1'='1");
+}
+
+TEST_P(ImportTest, AnUnreadableFileIsNamedAndTheRecalculationStillRuns) {
+  db->Insert({{"Bill_No", "40"}, {"DescCode", "CO"}});
+  const ImportOutcome outcome = ImportFile(files.filePath(QStringLiteral("missing/TCWEBFMA")));
+  ASSERT_TRUE(outcome.completed);
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_TRUE(platform.messages[0].caption.contains("missing/TCWEBFMA"));
+  EXPECT_TRUE(platform.messages[0].text.contains("No such file"));
+  EXPECT_EQ(outcome.totals.posted, 0);
+  EXPECT_EQ(Col(40, "DueDate"), "03/16/26");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ImportTest, ::testing::Values("SQLite", "PostgreSQL"),
+                         [](const auto& info) { return info.param; });
+
+// A database error stops the run, rolls back what is not committed and is reported, never shown as success.
+TEST(ImportFailureTest, ADatabaseErrorStopsTheRunAndRollsBack) {
+  test::TestExtract db;
+  db.Insert({{"Bill_No", "1"}, {"SblPrt", "A"}});
+  db.Insert({{"Bill_No", "2"}, {"SblPrt", "B"}});
+  db.Exec("CREATE TRIGGER refuse BEFORE UPDATE ON ARLMYR WHEN NEW.Bill_No = 2 "
+          "BEGIN SELECT RAISE(ABORT, 'bill 2 is locked'); END");
+  QTemporaryDir files;
+  const QString path = files.filePath("TCWEBFMA");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray::fromStdString(BuildPaymentRecord(Payment(1, "A", 10000, 10000)) +
+                                       BuildPaymentRecord(Payment(2, "B", 10000, 10000))));
+  file.close();
+  DatabaseConnection connection;
+  ASSERT_TRUE(connection.Connect(db.ConnectionString()).isEmpty());
+  test::TestPlatform platform;
+  const ImportOutcome outcome = PaymentImport(connection.Database(), platform).Run(path);
+  EXPECT_FALSE(outcome.completed);
+  EXPECT_TRUE(outcome.error.contains("bill 2")) << outcome.error.toStdString();
+  EXPECT_TRUE(outcome.error.contains("locked")) << outcome.error.toStdString();
+  EXPECT_EQ(db.Text(1, "Paid_Flag"), " ") << "bill 1 shared the rolled-back batch";
+  EXPECT_EQ(platform.waitDepth, 0);
+}
+
+}  // namespace
+}  // namespace pavlon
