@@ -96,5 +96,18 @@ TEST_F(ExtractUpload, ServerDownFailsWithinTheTimeOut) {
   EXPECT_LT(clock.elapsed(), 5000);
 }
 
+TEST_F(ExtractUpload, PassingRefusalIsTriedAgainAndTheFileArrives) {
+  const QByteArray new_bytes = ExtractBytes('n');
+  WriteFile(PavlonFile(kExtractName), new_bytes);
+  QStringList steps;
+  const TransferObserver observer{[&](const QString& step) { steps << step; }, {}};
+
+  const TransferResult result = UploadExtract(Request(account::kFlaky, kPassword), FastOptions(), observer);
+
+  EXPECT_TRUE(result.Ok()) << result.text.toStdString();
+  EXPECT_EQ(steps.filter(QStringLiteral("Trying again after: 451 ")).size(), 1) << steps.join(u'\n').toStdString();
+  EXPECT_EQ(ReadFile(DownloadHome() + u'/' + kExtractName), new_bytes);
+}
+
 }  // namespace
 }  // namespace pavlon::test

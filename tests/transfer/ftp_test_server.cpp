@@ -29,12 +29,14 @@ int BoundLoopbackSocket(int& port) {
 
 }  // namespace
 
-FtpTestServer::FtpTestServer(const std::vector<User>& users, const QString& stalling_user) {
+FtpTestServer::FtpTestServer(const std::vector<User>& users, const QString& stalling_user,
+                             const QString& flaky_user) {
   QStringList arguments{QStringLiteral(PAVLON_FTP_TEST_SERVER_SCRIPT)};
   for (const User& user : users) {
     arguments << QStringLiteral("--user") << QStringList{user.name, user.password, user.permissions, user.home}.join(u':');
   }
   if (!stalling_user.isEmpty()) arguments << QStringLiteral("--stalling-user") << stalling_user;
+  if (!flaky_user.isEmpty()) arguments << QStringLiteral("--flaky-user") << flaky_user;
   process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process_.start(QStringLiteral(PAVLON_TEST_PYTHON), arguments);
   if (!process_.waitForStarted(5000)) {

@@ -18,8 +18,10 @@ class FtpTestServer {
     QString home;         // an existing folder
   };
 
-  // `stalling_user`'s downloads open the data connection and never send a byte.
-  explicit FtpTestServer(const std::vector<User>& users, const QString& stalling_user = {});
+  // `stalling_user`'s downloads open the data connection and never send a byte;
+  // `flaky_user`'s first put and first get on each connection get "451 Busy".
+  explicit FtpTestServer(const std::vector<User>& users, const QString& stalling_user = {},
+                         const QString& flaky_user = {});
   ~FtpTestServer();
   FtpTestServer(const FtpTestServer&) = delete;
   FtpTestServer& operator=(const FtpTestServer&) = delete;

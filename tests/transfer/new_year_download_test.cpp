@@ -120,5 +120,20 @@ TEST_F(NewYearDownload, StalledServerIsTriedABoundedNumberOfTimesAndChangesNothi
   EXPECT_TRUE(QFile::exists(ServerDataFile(kExtractName)));
 }
 
+TEST_F(NewYearDownload, PassingRefusalIsTriedAgainAndTheNewFileArrives) {
+  WriteFile(PavlonFile(kExtractName), old_extract_);
+  WriteFile(ServerDataFile(kExtractName), new_extract_);
+  QStringList steps;
+  const TransferObserver observer{[&](const QString& step) { steps << step; }, {}};
+
+  const TransferResult result =
+      DownloadNewYear(Request(account::kFlaky, kPassword, kExtractName), FastOptions(), observer);
+
+  EXPECT_TRUE(result.Ok()) << result.text.toStdString();
+  EXPECT_EQ(steps.filter(QStringLiteral("Trying again after: 451 ")).size(), 1) << steps.join(u'\n').toStdString();
+  EXPECT_EQ(PavlonFolder(), (std::map<QString, QByteArray>{{kExtractName, new_extract_},
+                                                           {QStringLiteral("TaxInfoVellmark-2025.mdb"), old_extract_}}));
+}
+
 }  // namespace
 }  // namespace pavlon::test

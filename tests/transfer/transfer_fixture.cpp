@@ -50,8 +50,9 @@ void TransferTest::SetUpTestSuite() {
           user(account::kFetcher, "elradfmwMT", DownloadHome()),
           user(account::kNoMark, "elr", DownloadHome()),
           user(account::kStaller, "elr", DownloadHome()),
+          user(account::kFlaky, "elradfmwMT", DownloadHome()),
       },
-      account::kStaller);
+      account::kStaller, account::kFlaky);
 }
 
 void TransferTest::TearDownTestSuite() {

@@ -26,6 +26,7 @@ inline const QString kReader = QStringLiteral("reader");    // may only read
 inline const QString kFetcher = QStringLiteral("fetcher");  // may read and rename
 inline const QString kNoMark = QStringLiteral("nomark");    // may read, not rename
 inline const QString kStaller = QStringLiteral("staller");  // downloads hang
+inline const QString kFlaky = QStringLiteral("flaky");      // like fetcher; a first put or get is refused with 451
 }  // namespace account
 
 // Binary content that a text-mode transfer would change: line ends, NULs, high bytes.
