@@ -276,7 +276,7 @@ FtpStatus FtpClient::ConnectRemote(const QString& host, int port, const QString&
   server.setHost(host.trimmed(), QUrl::StrictMode);
   server.setPort(port);
   if (host.trimmed().isEmpty() || !server.isValid() || port <= 0 || port > 65535) {
-    return FtpStatus::Failure(FtpError::kBadInput, QStringLiteral("\"%1\" port %2 is not a usable server address").arg(host).arg(port));
+    return FtpStatus::Failure(FtpError::kBadInput, QStringLiteral("\"%1\" port %2 is not a usable server address").arg(host, QString::number(port)));
   }
   if (!IsSafeToSend(user) || !IsSafeToSend(password)) {
     return FtpStatus::Failure(FtpError::kBadInput, QStringLiteral("the user name or password holds a line break"));

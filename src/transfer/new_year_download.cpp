@@ -85,8 +85,8 @@ TransferResult DownloadNewYear(const NewYearRequest& request, const TransferOpti
         QStringLiteral("Could not fetch %1 from %2; the local extract was not changed").arg(source, run.Host()),
         fetched);
   }
-  const qint64 bytes = QFileInfo(files.scratch).size();
-  run.Done(QStringLiteral("Fetched %1 (%2 bytes) from %3").arg(source).arg(bytes).arg(run.Host()));
+  const QString bytes = QString::number(QFileInfo(files.scratch).size());
+  run.Done(QStringLiteral("Fetched %1 (%2 bytes) from %3").arg(source, bytes, run.Host()));
 
   bool archived = false;
   if (QString problem = PutDownloadInPlace(run, files, archive_name, archived); !problem.isEmpty()) {
@@ -103,7 +103,7 @@ TransferResult DownloadNewYear(const NewYearRequest& request, const TransferOpti
   const QString kept = archived ? QStringLiteral("the previous one is kept as %1").arg(archive_name)
                                 : QStringLiteral("there was no previous one to keep");
   TransferResult result = run.Succeeded(
-      QStringLiteral("Fetched the new %1 (%2 bytes) from %3; %4.").arg(name).arg(bytes).arg(run.Host(), kept));
+      QStringLiteral("Fetched the new %1 (%2 bytes) from %3; %4.").arg(name, bytes, run.Host(), kept));
   if (!renamed.Ok()) {
     result.error = renamed.error;
     result.reason = renamed.Reason();

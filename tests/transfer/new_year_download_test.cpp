@@ -65,7 +65,7 @@ class NewYearDownload : public TransferTest, public ::testing::WithParamInterfac
 TEST_P(NewYearDownload, KeepsTheOldExtractAndFetchesTheNewOneOrChangesNothing) {
   const NewYearCase& c = GetParam();
   const QString name = QString::fromUtf8(c.file_name);
-  const QString archive = QStringLiteral("TaxInfoVellmark-2025.mdb");
+  const QString archive = YearArchiveName(name, kYear);
   if (c.local_extract) WriteFile(PavlonFile(name), old_extract_);
   if (c.archive_exists) WriteFile(PavlonFile(archive), earlier_archive_);
   if (c.server_copy) WriteFile(ServerDataFile(name), new_extract_);
@@ -99,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         NewYearCase{"ArchiveExists",   account::kFetcher,  "s3cret", "TaxInfoVellmark.mdb", true,  true,  true,   TransferOutcome::kFailed,      FtpError::kLocalFile,   Holds::kOldExtract,  Holds::kEarlierArchive, false, "TaxInfoVellmark-2025.mdb already exists"},
         NewYearCase{"WrongPassword",   account::kFetcher,  "wrong",  "TaxInfoVellmark.mdb", true,  true,  false,  TransferOutcome::kLogOnFailed, FtpError::kLogOnDenied, Holds::kOldExtract,  Holds::kNothing,        false, "530 "},
         NewYearCase{"ShortName",       account::kFetcher,  "s3cret", "abc",                 true,  true,  false,  TransferOutcome::kFailed,      FtpError::kBadInput,    Holds::kOldExtract,  Holds::kNothing,        false, "four-character extension"},
+        NewYearCase{"PercentInName",   account::kFetcher,  "s3cret", "Rolls %1 100%.mdb",   true,  true,  false,  TransferOutcome::kOk,          FtpError::kNone,        Holds::kNewExtract,  Holds::kOldExtract,     true,  "Fetched the new Rolls %1 100%.mdb (199998 bytes) from 127.0.0.1; the previous one is kept as Rolls %1 100%-2025.mdb."},
         NewYearCase{"MarkRefused",     account::kNoMark,   "s3cret", "TaxInfoVellmark.mdb", true,  true,  false,  TransferOutcome::kOk,          FtpError::kRefused,     Holds::kNewExtract,  Holds::kOldExtract,     false, "could not be renamed to /Data/TaxInfoVellmark.orvel: 550 "}),
     [](const auto& info) { return std::string(info.param.label); });
 
