@@ -1,7 +1,6 @@
 #include "calc/city_rules.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "calc/rate_rules.h"
 #include "calc/rule_support.h"
@@ -19,11 +18,9 @@ struct CityMonth {
   int64_t year;
 };
 
-// Empty when the counted year would fall below year 0.
-std::optional<CityMonth> CityCountedMonth(const Date& d) {
+CityMonth CityCountedMonth(const Date& d) {
   const GracedMonth counted = CountedMonth(d, IsCityGraceDay(d));
-  if (counted.year < 0) return std::nullopt;
-  return CityMonth{counted.month == 0 ? 12 : counted.month, counted.year};
+  return {counted.month == 0 ? 12 : counted.month, counted.year};
 }
 
 // Monthly rate in half percents: 1 % a month before 1996, 1.5 % from then on.
@@ -125,10 +122,9 @@ CitySchoolPercents CitySchoolPercentsOf(const Date& d, int64_t tax_year) {
 
 Decimal City_1st_Pen(const Date& d, int64_t tax_year) {
   if (!IsSettled(d, tax_year)) return Decimal();
-  const std::optional<CityMonth> counted = CityCountedMonth(d);
-  if (!counted) return Decimal();
-  const int64_t m = counted->month;
-  const int64_t y = counted->year;
+  const CityMonth counted = CityCountedMonth(d);
+  const int64_t m = counted.month;
+  const int64_t y = counted.year;
   int64_t t = tax_year;
   int64_t half_percents = 0;
   if (y > t) {  // paid in a later year
@@ -152,10 +148,9 @@ Decimal City_1st_Pen(const Date& d, int64_t tax_year) {
 
 Decimal City_2nd_Pen(const Date& d, int64_t tax_year) {
   if (!IsSettled(d, tax_year)) return Decimal();
-  const std::optional<CityMonth> counted = CityCountedMonth(d);
-  if (!counted) return Decimal();
-  const int64_t m = counted->month;
-  const int64_t y = counted->year;
+  const CityMonth counted = CityCountedMonth(d);
+  const int64_t m = counted.month;
+  const int64_t y = counted.year;
   int64_t t = tax_year + 1;
   int64_t half_percents = 0;
   if (y < t) return Decimal();

@@ -6,7 +6,7 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr int kFirstYear = 0;
+constexpr int kFirstYear = 1;
 constexpr int kLastYear = 9999;
 
 bool InTextRange(const year_month_day& ymd) {

@@ -9,14 +9,14 @@ namespace pavlon {
 
 // A calendar date with an explicit empty value ("no date").
 //
-// Valid dates are those of the proleptic Gregorian calendar in the years 0 to
-// 9999, the years that the four-digit text form "mm/dd/yyyy" can carry. The
-// empty date orders before every date and prints as "".
+// Valid dates are those of the proleptic Gregorian calendar in the years 1 to
+// 9999, the years that the four-digit text form "mm/dd/yyyy" can carry (year
+// 0000 is no date). The empty date orders before every date and prints as "".
 class Date {
  public:
   Date() = default;  // the empty date
 
-  // Empty when year/month/day is not a valid calendar date in years 0..9999.
+  // Empty when year/month/day is not a valid calendar date in years 1..9999.
   static Date FromYmd(int year, int month, int day);
   // Reads "mm/dd/yyyy" by position: month in characters 1-2, day in 4-5, year
   // in 7-10. Anything that is not exactly that form of a valid date gives the

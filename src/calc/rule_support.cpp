@@ -3,7 +3,7 @@
 namespace pavlon::calc_detail {
 
 Date DateIn(int64_t year, MonthDay md) {
-  if (year < 0 || year > 9999) return Date();
+  if (year < 1 || year > 9999) return Date();
   if (md.day != 0) return Date::FromYmd(int(year), md.month, md.day);
   const Date first = Date::FromYmd(int(year), md.month, 1);
   return Date::FromYmd(int(year), md.month, first.DaysInMonth());

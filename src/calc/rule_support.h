@@ -53,7 +53,7 @@ inline constexpr MonthDay kFeb15{2, 15}, kFeb16{2, 16}, kMar1{3, 1}, kMar15{3, 1
     kDec1{12, 1}, kDec15{12, 15};
 
 // The date month/day in `year`; empty when that is no date (a tax year
-// outside 0..9999, February 29 of a common year).
+// outside 1..9999, February 29 of a common year).
 Date DateIn(int64_t year, MonthDay md);
 
 // Weekday (1 = Sunday) of month/day in `year`; 0 when that is no date.
