@@ -3,6 +3,8 @@
 #include "app/artwork.h"
 #include "app/empty_shell_menu.h"
 #include "app/help_about.h"
+#include "config/set_up_win.h"
+#include "transfer/my_ftp_new_yr_win.h"
 #include "posting/payment_import.h"
 
 #include <QLabel>
@@ -79,11 +81,19 @@ void StandardShellWindow::DoOpenFile(const QString& fileName, bool /*readOnly*/)
 
 void StandardShellWindow::DeletePaymnt() {}
 
-void StandardShellWindow::SetUpParams() {}
+void StandardShellWindow::SetUpParams() { ShowChild(new SetUpWin(context_)); }
 
-void StandardShellWindow::UpLoadFile() {}
+void StandardShellWindow::UpLoadFile() {
+  auto* window = new MyFTPwin(context_, transferSettings_);
+  window->PostInit();
+  ShowChild(window);
+}
 
-void StandardShellWindow::StartNewYear() {}
+void StandardShellWindow::StartNewYear() {
+  auto* window = new MyFTPNewYrWin(context_, transferSettings_);
+  window->PostInit();
+  ShowChild(window);
+}
 
 void StandardShellWindow::FileExit() { close(); }
 

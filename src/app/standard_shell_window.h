@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/shell_context.h"
+#include "transfer/my_ftp_win.h"
 
 #include <QMainWindow>
 
@@ -24,6 +25,8 @@ class StandardShellWindow : public QMainWindow {
   PlatformServices& Platform() { return context_.Platform(); }
   QMdiArea* MdiArea() const { return mdiArea_; }
   EmptyShellMenu* Menu() const { return menu_; }
+  // How the transfer windows reach the web server (tests point them at their own server).
+  TransferSettings& Transfer() { return transferSettings_; }
   // Adds a child window to the shell and shows it.
   void ShowChild(QWidget* child);
 
@@ -59,6 +62,7 @@ class StandardShellWindow : public QMainWindow {
   void UpdateClock();
 
   ShellContext context_;
+  TransferSettings transferSettings_;
   QMdiArea* mdiArea_;
   EmptyShellMenu* menu_;
   QLabel* clock_;

@@ -1,17 +1,18 @@
 // pavlon-cli: the engines of Pavlon without windows.
-#if __has_include("cli/calc_command.h")
 #include "cli/calc_command.h"
-#define PAVLON_HAS_CALC_COMMAND 1
-#endif
 #include "cli/console_platform.h"
 #include "cli/sample_data.h"
 #include "config/database_connection.h"
+#include "config/shell_context.h"
 #include "config/settings_file.h"
 #include "posting/bill_table.h"
 #include "posting/payment_import.h"
+#include "transfer/extract_upload.h"
+#include "transfer/new_year_download.h"
 #include "version.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -28,6 +29,10 @@ constexpr const char* kUsage =
     "      write a sample extract, payment file TCWEBFMA and settings under DIR/Pavlon\n"
     "  import FILE [--home DIR] [--connect CONN]\n"
     "      post a TCWEBFMA payment file and recompute the amounts due of unpaid bills\n"
+    "  upload [--home DIR] [--port P]\n"
+    "      send the extract to the web server with the settings' address and upload account\n"
+    "  new-year [--home DIR] [--port P] [--year YYYY]\n"
+    "      fetch the new year's extract from the server's /Data/ folder; the old one is kept as NAME-YYYY.mdb\n"
     "  calc\n"
     "      evaluate penalty and interest rules: tab-separated lines on standard input\n"
     "  --version\n"
@@ -127,6 +132,40 @@ int Import(const Arguments& args) {
   return 0;
 }
 
+int ReportTransfer(const TransferResult& result) {
+  for (const QString& step : result.done) std::printf("%s\n", step.toLocal8Bit().constData());
+  if (!result.warning.isEmpty()) std::fprintf(stderr, "warning: %s\n", result.warning.toLocal8Bit().constData());
+  if (result.Ok()) {
+    std::printf("%s\n", result.text.toLocal8Bit().constData());
+    return 0;
+  }
+  const QString text = result.outcome == TransferOutcome::kLogOnFailed
+                           ? QStringLiteral("%1: %2 (%3)").arg(result.caption, kLogOnFailedText, result.reason)
+                           : result.text;
+  return Fail(text);
+}
+
+// The transfer commands read the address, the file name and the accounts from the settings file.
+int Transfer(const Arguments& args, bool newYear) {
+  QString error;
+  const auto port = IntOption(args, QStringLiteral("port"), 21, error);
+  const auto year = IntOption(args, QStringLiteral("year"), QDate::currentDate().year(), error);
+  if (!error.isEmpty()) return Fail(error);
+  ConsolePlatform platform;
+  ShellContext context(HomeFolder(args), platform);
+  context.GetLastSqlFile();
+  TransferObserver observer;
+  observer.step = [](const QString& step) { std::fprintf(stderr, "%s\n", step.toLocal8Bit().constData()); };
+  if (newYear) {
+    return ReportTransfer(DownloadNewYear(
+        {{context.cIP, *port, context.cDnldName, context.cDnldWord}, context.cTaxInfo, context.ExtractPath(), *year},
+        {}, observer));
+  }
+  return ReportTransfer(UploadExtract(
+      {{context.cIP, *port, context.cUserName, context.cPassword}, context.cTaxInfo, context.ExtractPath()}, {},
+      observer));
+}
+
 int Run(const QStringList& all) {
   if (all.isEmpty()) {
     std::fputs(kUsage, stderr);
@@ -139,11 +178,11 @@ int Run(const QStringList& all) {
     std::printf("pavlon-cli %s\n", VersionText());
     return 0;
   }
-#ifdef PAVLON_HAS_CALC_COMMAND
   if (command == QLatin1String("calc")) return RunCalcCommand(std::cin, std::cout);
-#endif
   if (command == QLatin1String("sample")) return Sample(args);
   if (command == QLatin1String("import")) return Import(args);
+  if (command == QLatin1String("upload")) return Transfer(args, false);
+  if (command == QLatin1String("new-year")) return Transfer(args, true);
   std::fputs(kUsage, stderr);
   return Fail(QStringLiteral("unknown command \"%1\"").arg(command));
 }

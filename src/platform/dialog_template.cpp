@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
@@ -86,6 +87,14 @@ QString TemplateWindow::EditText(int id) const {
 
 void TemplateWindow::SetEditText(int id, const QString& text) {
   if (QLineEdit* edit = Edit(id)) edit->setText(text);
+}
+
+void TemplateWindow::EndWindow() {
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+    frame->close();
+  } else {
+    close();
+  }
 }
 
 }  // namespace pavlon

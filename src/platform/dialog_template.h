@@ -87,6 +87,8 @@ class TemplateWindow : public QWidget {
   QPushButton* Button(int id) const;
   QString EditText(int id) const;
   void SetEditText(int id, const QString& text);
+  // Closes the window, and the shell's frame around it when it has one.
+  void EndWindow();
 
  private:
   QWidget* Build(const ControlTemplate& control, const QFont& dialogFont);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "config/shell_context.h"
+#include "platform/dialog_template.h"
+
+namespace pavlon {
+
+// "Orvel Pavlon Parameters": edits the extract file name, the web server
+// address and the upload and download accounts the main window holds. "Save"
+// stores them in the settings file; the close box discards the edits.
+class SetUpWin : public TemplateWindow {
+  Q_OBJECT
+ public:
+  enum ControlId { kFileName = 100, kIP = 101, kUserName = 102, kPassword = 103, kSave = 104,
+                   kPassword1 = 110, kUserName1 = 112 };
+
+  SetUpWin(ShellContext& owner, QWidget* parent = nullptr);
+
+  void PostInit();
+
+  QString hFileName() const { return EditText(kFileName); }
+  QString hFileName(const QString& value) { SetEditText(kFileName, value); return value; }
+  QString hIP() const { return EditText(kIP); }
+  QString hIP(const QString& value) { SetEditText(kIP, value); return value; }
+  QString hUserName() const { return EditText(kUserName); }
+  QString hUserName(const QString& value) { SetEditText(kUserName, value); return value; }
+  QString hPassword() const { return EditText(kPassword); }
+  QString hPassword(const QString& value) { SetEditText(kPassword, value); return value; }
+  QString hUserName1() const { return EditText(kUserName1); }
+  QString hUserName1(const QString& value) { SetEditText(kUserName1, value); return value; }
+  QString hPassword1() const { return EditText(kPassword1); }
+  QString hPassword1(const QString& value) { SetEditText(kPassword1, value); return value; }
+
+ public slots:
+  void PushButton1();
+
+ private:
+  ShellContext& owner_;
+};
+
+const DialogTemplate& SetUpWinTemplate();
+
+}  // namespace pavlon

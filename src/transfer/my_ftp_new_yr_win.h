@@ -1,0 +1,21 @@
+#pragma once
+
+#include "transfer/my_ftp_win.h"
+
+namespace pavlon {
+
+// "Get File from Orvelco": fetches the new tax year's extract from the server's
+// /Data/ folder, keeps the old one under a name with the current year, and
+// marks the server's copy as fetched. Uses the download account.
+class MyFTPNewYrWin : public MyFTPwin {
+  Q_OBJECT
+ public:
+  MyFTPNewYrWin(ShellContext& owner, TransferSettings settings, QWidget* parent = nullptr);
+
+  void PostInit() override;
+
+ public slots:
+  void PushButton1() override;
+};
+
+}  // namespace pavlon

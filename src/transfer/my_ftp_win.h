@@ -1,0 +1,60 @@
+#pragma once
+
+#include "config/shell_context.h"
+#include "platform/dialog_template.h"
+#include "transfer/transfer_types.h"
+
+#include <functional>
+
+namespace pavlon {
+
+// How the transfer windows reach the web server: port 21 and the engines'
+// time-outs and retries; the calendar year names the new-year archive.
+struct TransferSettings {
+  int port = 21;
+  TransferOptions options;
+  std::function<int()> calendarYear;  // today's year when empty
+};
+
+// "FTP File to Orvelco": sends the extract database to the web server,
+// replacing the server's copy. The database connection is closed while the
+// file moves and opened again afterwards; the window closes after one press.
+class MyFTPwin : public TemplateWindow {
+  Q_OBJECT
+ public:
+  enum ControlId { kIP = 100, kUserName = 101, kPassword = 102, kFileName = 106, kSend = 107 };
+
+  MyFTPwin(ShellContext& owner, TransferSettings settings, QWidget* parent = nullptr);
+
+  virtual void PostInit();
+
+  QString hIP() const { return EditText(kIP); }
+  QString hIP(const QString& value) { SetEditText(kIP, value); return value; }
+  QString hFileName() const { return EditText(kFileName); }
+  QString hFileName(const QString& value) { SetEditText(kFileName, value); return value; }
+  QString hUserName() const { return EditText(kUserName); }
+  QString hUserName(const QString& value) { SetEditText(kUserName, value); return value; }
+  QString hPassword() const { return EditText(kPassword); }
+  QString hPassword(const QString& value) { SetEditText(kPassword, value); return value; }
+
+  // The outcome of the last press, for whoever drives the window.
+  const TransferResult& LastResult() const { return lastResult_; }
+
+ public slots:
+  virtual void PushButton1();
+
+ protected:
+  // Fills a main-window field from the settings file when it is blank, then shows it in its edit.
+  void FillEdit(QString& field, const char* key, int editId);
+  FtpAccount Account() const;
+  // Closes the connection, runs the transfer under the wait pointer, reports, reconnects and closes the window.
+  void RunTransfer(const std::function<TransferResult(const TransferObserver&)>& transfer);
+
+  ShellContext& owner_;
+  TransferSettings settings_;
+  TransferResult lastResult_;
+};
+
+const DialogTemplate& MyFTPwinTemplate();
+
+}  // namespace pavlon

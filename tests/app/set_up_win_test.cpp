@@ -1,0 +1,92 @@
+// The set-up window, offscreen: it shows the main window's values, "Save" writes
+// all six keys trimmed, and the close box changes nothing.
+#include "app/standard_shell_window.h"
+#include "config/set_up_win.h"
+#include "test_platform.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/empty_shell_menu.h"
+
+using namespace pavlon;
+
+class SetUpWinTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir home_;
+  test::TestPlatform platform_;
+
+  static SetUpWin* OpenFromMenu(StandardShellWindow& window) {
+    for (QAction* action : window.Menu()->FileMenu()->actions())
+      if (action->property("menuId").toInt() == 8673) action->trigger();
+    const auto windows = window.MdiArea()->subWindowList();
+    return windows.isEmpty() ? nullptr : qobject_cast<SetUpWin*>(windows.last()->widget());
+  }
+
+  static void Fill(ShellContext& context) {
+    context.cTaxInfo = "Extract.mdb";
+    context.cIP = "127.0.0.1";
+    context.cUserName = "upload";
+    context.cPassword = "up-secret";
+    context.cDnldName = "download";
+    context.cDnldWord = "down-secret";
+  }
+
+ private slots:
+  void showsTheMainWindowValuesInItsSixEdits() {
+    StandardShellWindow window(ProgramFolder(home_.path()), platform_);
+    Fill(window.Context());
+    SetUpWin* setUp = OpenFromMenu(window);
+    QVERIFY(setUp);
+    QCOMPARE(setUp->windowTitle(), QStringLiteral("Orvel Pavlon Parameters"));
+    QCOMPARE(setUp->hFileName(), QStringLiteral("Extract.mdb"));
+    QCOMPARE(setUp->hIP(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(setUp->hUserName(), QStringLiteral("upload"));
+    QCOMPARE(setUp->hPassword(), QStringLiteral("up-secret"));
+    QCOMPARE(setUp->hUserName1(), QStringLiteral("download"));
+    QCOMPARE(setUp->hPassword1(), QStringLiteral("down-secret"));
+    QCOMPARE(setUp->Edit(SetUpWin::kPassword)->echoMode(), QLineEdit::Normal);
+    QCOMPARE(setUp->Edit(SetUpWin::kFileName)->focusPolicy(), Qt::ClickFocus);
+    QCOMPARE(setUp->Button(SetUpWin::kSave)->text(), QStringLiteral("Save"));
+  }
+
+  void saveWritesAllSixKeysTrimmedAndCloses() {
+    StandardShellWindow window(ProgramFolder(home_.path()), platform_);
+    Fill(window.Context());
+    SetUpWin* setUp = OpenFromMenu(window);
+    setUp->hIP("  10.0.0.7 ");
+    setUp->hPassword1(" new-down ");
+    QTest::mouseClick(setUp->Button(SetUpWin::kSave), Qt::LeftButton);
+    QCOMPARE(window.Context().cIP, QStringLiteral("  10.0.0.7 "));
+    const SettingsFile& settings = window.Context().Settings();
+    QCOMPARE(settings.Read(settings_key::kIP), QStringLiteral("10.0.0.7"));
+    QCOMPARE(settings.Read(settings_key::kTaxInfo), QStringLiteral("Extract.mdb"));
+    QCOMPARE(settings.Read(settings_key::kUserName), QStringLiteral("upload"));
+    QCOMPARE(settings.Read(settings_key::kPassWord), QStringLiteral("up-secret"));
+    QCOMPARE(settings.Read(settings_key::kDownLdName), QStringLiteral("download"));
+    QCOMPARE(settings.Read(settings_key::kDownLdWord), QStringLiteral("new-down"));
+    QTRY_VERIFY(window.MdiArea()->subWindowList().isEmpty());
+  }
+
+  void theCloseBoxChangesNothing() {
+    QTemporaryDir home;
+    StandardShellWindow window(ProgramFolder(home.path()), platform_);
+    Fill(window.Context());
+    SetUpWin* setUp = OpenFromMenu(window);
+    setUp->hIP("10.9.9.9");
+    window.MdiArea()->subWindowList().first()->close();
+    QCOMPARE(window.Context().cIP, QStringLiteral("127.0.0.1"));
+    QVERIFY(!QFile::exists(window.Context().Folder().SettingsFile()));
+  }
+};
+
+QTEST_MAIN(SetUpWinTest)
+#include "set_up_win_test.moc"

@@ -1,0 +1,188 @@
+// The upload and new-year windows and File Open, offscreen, against a real FTP
+// server on 127.0.0.1 and a real SQLite extract.
+#include "app/empty_shell_menu.h"
+#include "app/standard_shell_window.h"
+#include "ftp_test_server.h"
+#include "posting/payment_record.h"
+#include "test_extract.h"
+#include "test_platform.h"
+#include "transfer/my_ftp_new_yr_win.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace pavlon;
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  file.write(bytes);
+}
+
+}  // namespace
+
+class TransferWindowsTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir serverRoot_;
+  std::unique_ptr<test::FtpTestServer> server_;
+  std::unique_ptr<test::TestExtract> extract_;
+  std::unique_ptr<test::TestPlatform> platform_;
+  std::unique_ptr<StandardShellWindow> window_;
+
+  QString UploadHome() const { return serverRoot_.filePath("upload"); }
+  QString DownloadHome() const { return serverRoot_.filePath("download"); }
+
+  void Trigger(int menuId) {
+    for (QAction* action : window_->Menu()->FileMenu()->actions())
+      if (action->property("menuId").toInt() == menuId) action->trigger();
+  }
+
+  template <typename Window>
+  Window* OpenChild() const {
+    const auto windows = window_->MdiArea()->subWindowList();
+    return windows.isEmpty() ? nullptr : qobject_cast<Window*>(windows.last()->widget());
+  }
+
+ private slots:
+  void initTestCase() {
+    QDir().mkpath(UploadHome());
+    QDir().mkpath(DownloadHome() + "/Data");
+    server_ = std::make_unique<test::FtpTestServer>(std::vector<test::FtpTestServer::User>{
+        {"writer", "pw", "elradfmwMT", UploadHome()}, {"fetcher", "dpw", "elrf", DownloadHome()}});
+    QVERIFY2(server_->Port() != 0, qPrintable(server_->StartError()));
+  }
+
+  void init() {
+    extract_ = std::make_unique<test::TestExtract>();
+    platform_ = std::make_unique<test::TestPlatform>();
+    window_ = std::make_unique<StandardShellWindow>(extract_->Folder(), *platform_);
+    window_->Transfer().port = server_->Port();
+    window_->Transfer().options.retry.pause = std::chrono::milliseconds(10);
+    platform_->dataSourceAnswers.push_back(extract_->ConnectionString());
+    QVERIFY(window_->SetConnection());
+  }
+
+  void cleanup() { window_.reset(); }
+
+  void uploadWindowFillsBlankFieldsFromTheSettingsFile() {
+    QVERIFY(window_->Context().Settings().Write({{settings_key::kUserName, "from-file"},
+                                                        {settings_key::kPassWord, "file-pw"},
+                                                        {settings_key::kIP, "10.1.1.1"}}).isEmpty());
+    window_->Context().cIP = "127.0.0.1";
+    window_->Context().cUserName = "  ";
+    window_->Context().cPassword = "";
+    Trigger(8675);
+    auto* upload = OpenChild<MyFTPwin>();
+    QVERIFY(upload);
+    QCOMPARE(upload->windowTitle(), QStringLiteral("FTP File to Orvelco"));
+    QCOMPARE(upload->hIP(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(upload->hFileName(), QStringLiteral("TaxInfoVellmark.mdb"));
+    QCOMPARE(upload->hUserName(), QStringLiteral("from-file"));
+    QCOMPARE(upload->hPassword(), QStringLiteral("file-pw"));
+    QVERIFY(upload->Edit(MyFTPwin::kFileName)->isReadOnly());
+  }
+
+  void sendFileReplacesTheServerCopyAndReconnects() {
+    WriteAll(UploadHome() + "/TaxInfoVellmark.mdb", "old server copy");
+    window_->Context().cIP = "127.0.0.1";
+    Trigger(8675);
+    auto* upload = OpenChild<MyFTPwin>();
+    upload->hUserName("writer");
+    upload->hPassword("pw");
+    QTest::mouseClick(upload->Button(MyFTPwin::kSend), Qt::LeftButton);
+    QCOMPARE(ReadAll(UploadHome() + "/TaxInfoVellmark.mdb"), ReadAll(extract_->Path()));
+    QVERIFY(platform_->messages.empty());
+    QVERIFY(window_->Context().oConn->IsConnected());
+    QCOMPARE(window_->Context().Settings().Read(settings_key::kUserName), QStringLiteral("writer"));
+    QCOMPARE(platform_->waitDepth, 0);
+    QTRY_VERIFY(window_->MdiArea()->subWindowList().isEmpty());
+  }
+
+  void aWrongPasswordIsShownWithTheAccountAndSettingsAreSavedAnyway() {
+    QFile::remove(UploadHome() + "/TaxInfoVellmark.mdb");
+    window_->Context().cIP = "127.0.0.1";
+    Trigger(8675);
+    auto* upload = OpenChild<MyFTPwin>();
+    upload->hUserName("writer");
+    upload->hPassword("wrong");
+    QTest::mouseClick(upload->Button(MyFTPwin::kSend), Qt::LeftButton);
+    QCOMPARE(platform_->messages.size(), size_t(1));
+    QCOMPARE(platform_->messages[0].caption, QStringLiteral("TaxInfoVellmark.mdb using writer wrong"));
+    QCOMPARE(platform_->messages[0].text, QStringLiteral("Unable to log onto WebSite"));
+    QVERIFY(!QFile::exists(UploadHome() + "/TaxInfoVellmark.mdb"));
+    QCOMPARE(window_->Context().Settings().Read(settings_key::kPassWord), QStringLiteral("wrong"));
+    QVERIFY(window_->Context().oConn->IsConnected());
+  }
+
+  void newYearWindowFetchesWithTheDownloadAccount() {
+    test::TestExtract nextYear;
+    nextYear.Insert({{"Bill_No", "2027"}, {"TaxYr", "2027"}});
+    const QByteArray nextYearBytes = ReadAll(nextYear.Path());
+    WriteAll(DownloadHome() + "/Data/TaxInfoVellmark.mdb", nextYearBytes);
+    const QByteArray oldExtract = ReadAll(extract_->Path());
+    window_->Context().cIP = "127.0.0.1";
+    window_->Context().cUserName = "upload-user";
+    window_->Context().cPassword = "upload-pw";
+    window_->Transfer().calendarYear = [] { return 2025; };
+    Trigger(8677);
+    auto* newYear = OpenChild<MyFTPNewYrWin>();
+    QVERIFY(newYear);
+    QCOMPARE(newYear->windowTitle(), QStringLiteral("Get File from Orvelco"));
+    QCOMPARE(newYear->Button(MyFTPwin::kSend)->text(), QStringLiteral("Get New File"));
+    newYear->hUserName("fetcher");
+    newYear->hPassword("dpw");
+    QTest::mouseClick(newYear->Button(MyFTPwin::kSend), Qt::LeftButton);
+    QVERIFY2(platform_->messages.empty(), platform_->messages.empty() ? "" : qPrintable(platform_->messages[0].text));
+    QCOMPARE(ReadAll(extract_->Path()), nextYearBytes);
+    QVERIFY2(window_->Context().oConn->IsConnected(), "connected again, to the new extract");
+    QCOMPARE(ReadAll(extract_->Folder().PavlonFile("TaxInfoVellmark-2025.mdb")), oldExtract);
+    QVERIFY(QFile::exists(DownloadHome() + "/Data/TaxInfoVellmark.orvel"));
+    const SettingsFile& settings = window_->Context().Settings();
+    QCOMPARE(settings.Read(settings_key::kDownLdName), QStringLiteral("fetcher"));
+    QCOMPARE(settings.Read(settings_key::kDownLdWord), QStringLiteral("dpw"));
+    QCOMPARE(settings.Read(settings_key::kUserName), QStringLiteral("upload-user"));
+  }
+
+  void fileOpenPostsShowsTheTotalsAndOpensTheUploadWindow() {
+    extract_->Insert({{"Bill_No", "41"}, {"SblPrt", "A-41"}});
+    extract_->Insert({{"Bill_No", "42"}, {"SblPrt", "A-42"}, {"BillAmt", "100.50"}});
+    QTemporaryDir files;
+    const QString payments = files.filePath("TCWEBFMA");
+    std::string bytes;
+    for (qint64 bill : {41, 42})
+      bytes += BuildPaymentRecord({2026, bill, Decimal::FromCents(10000), 'Y', Decimal::FromCents(10000),
+                                   Decimal::FromCents(125), "20260302", "A-" + std::to_string(bill)});
+    WriteAll(payments, QByteArray::fromStdString(bytes));
+    platform_->fileAnswers.push_back(payments);
+    Trigger(32001);
+    QCOMPARE(platform_->statuses.last(), QStringLiteral("TCWEBFMA Records read 2 of 2 ... Bill # 42"));
+    QCOMPARE(platform_->messages.size(), size_t(1));
+    QCOMPARE(platform_->messages[0].caption, QStringLiteral("Orvel Load Totals "));
+    QCOMPARE(platform_->messages[0].text,
+             QStringLiteral("Tax Bill Amt        200.00\n\rPenalty Amt          2.50\n\rCredit Amt           0.50\n\r"));
+    QCOMPARE(platform_->messages[0].icon, MessageIcon::Question);
+    QVERIFY2(OpenChild<MyFTPwin>(), "the upload window follows the totals");
+    QCOMPARE(extract_->Text(42, "Paid_Flag"), std::string("P"));
+  }
+
+  void cleanupTestCase() { server_.reset(); }
+};
+
+QTEST_MAIN(TransferWindowsTest)
+#include "transfer_windows_test.moc"
