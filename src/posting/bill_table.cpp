@@ -200,6 +200,13 @@ std::optional<BillRecord> BillTable::ReadBill(qint64 billNo) {
   return ReadBillRecord(query);
 }
 
+void BillTable::RunListPlaceholder() {
+  QSqlQuery query = Prepare(db_, QStringLiteral("SELECT SblPrt,Bill_No,Addr_No,Addr_Name,Paid_Date,TotalTax,Own1 "
+                                                "FROM ArlmYr WHERE Bill_No = ? ORDER BY Bill_No"));
+  query.addBindValue(qint64{999999});
+  Execute(query, QStringLiteral("Cannot read the bill table"));
+}
+
 int BillTable::ClearPayment(qint64 billNo, const PaymentSchedule& schedule) {
   QSqlQuery query = Prepare(
       db_, QStringLiteral("UPDATE ARLMYR Set TotalTax = 0.00,Penalty = 0.00,Paid_Date = '  ',Post_Date = '  ',"

@@ -114,6 +114,9 @@ class BillTable {
   // The delete-payment search: bills whose number is `billNo` (when above 0) or whose SBL is `sbl`, by bill number.
   std::vector<BillRecord> SearchBills(qint64 billNo, const QString& sbl);
   std::optional<BillRecord> ReadBill(qint64 billNo);
+  // The delete-payment list's opening select: the seven list columns of bill 999999. Its rows are never
+  // shown (the list starts empty); it proves the bill table readable, else throws DatabaseError.
+  void RunListPlaceholder();
   // Clears the payment columns of the bill and writes its fresh schedule; returns the rows changed.
   int ClearPayment(qint64 billNo, const PaymentSchedule& schedule);
 
