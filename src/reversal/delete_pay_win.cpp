@@ -1,0 +1,123 @@
+#include "reversal/delete_pay_win.h"
+
+#include "reversal/delete_sub_form1.h"
+
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace pavlon {
+
+const DialogTemplate& DeletePayWinTemplate() {
+  static const FontSpec kTitleFont{"Microsoft Sans Serif", 12};
+  constexpr unsigned kEditStyle = kBorder | kTabStop | kAutoHScroll;
+  static const DialogTemplate kTemplate{
+      "DeletePayWin",
+      "Delete Payment",
+      {4, 3, 614, 243},
+      {},
+      {
+          {100, ControlKind::FixedText, "FixedText1", "Select Parcel to Delete Payment", {4, 7, 124, 15}, kPlain,
+           &kTitleFont},
+          {101, ControlKind::FixedText, "FixedText2", "Enter Bill #", {16, 30, 64, 12}, kRightAligned},
+          {102, ControlKind::Edit, "wsBillNo", "", {88, 29, 68, 12}, kEditStyle | kDigitsOnly},
+          {103, ControlKind::FixedText, "FixedText3", "OR", {16, 48, 64, 12}, kCentered},
+          {104, ControlKind::Edit, "wsSBL", "", {87, 66, 69, 12}, kEditStyle},
+          {105, ControlKind::FixedText, "FixedText4", "Enter SBL", {20, 67, 60, 12}, kRightAligned},
+          {106, ControlKind::PushButton, "PushButton1", "Search", {16, 88, 64, 12}, kTabStop},
+          {107, ControlKind::Area, "Delete_Sub_Form1", "", {180, 14, 408, 148}, kBorder},
+          {108, ControlKind::PushButton, "PushButton2", "Delete Payment", {372, 170, 72, 18}, kTabStop},
+      }};
+  return kTemplate;
+}
+
+DeletePayWin::DeletePayWin(ShellContext& context, QWidget* parent)
+    : TemplateWindow(DeletePayWinTemplate(), parent), context_(context) {
+  QWidget* title = Control(kTitleId);
+  QPalette black = title->palette();
+  black.setColor(QPalette::WindowText, Qt::black);
+  title->setPalette(black);
+
+  QWidget* area = Control(kListAreaId);
+  oSFDelete_Sub_Form1 = new Delete_Sub_Form1(area);
+  auto* areaLayout = new QVBoxLayout(area);
+  areaLayout->setContentsMargins(0, 0, 0, 0);
+  areaLayout->addWidget(oSFDelete_Sub_Form1);
+
+  connect(Button(kSearchId), &QPushButton::clicked, this, &DeletePayWin::PushButton1);
+  connect(Button(kDeleteId), &QPushButton::clicked, this, &DeletePayWin::PushButton2);
+  PostInit();
+}
+
+QString DeletePayWin::wsBillNo(const QString& value) {
+  SetEditText(kBillNoId, value);
+  return value;
+}
+
+QString DeletePayWin::wsSBL(const QString& value) {
+  SetEditText(kSblId, value);
+  return value;
+}
+
+void DeletePayWin::PostInit() {
+  wsBillNo(QStringLiteral(" "));
+  // The list stays empty, with its headings, until the first search.
+  if (!context_.oConn || !context_.oConn->IsConnected()) return;
+  try {
+    PaymentReversal(context_.oConn->Database(), context_.Folder()).OpenEmptyList();
+  } catch (const DatabaseError& error) {
+    context_.Platform().ShowMessage(QStringLiteral("Delete Payment"), error.Message(), MessageIcon::Exclamation);
+  }
+}
+
+std::optional<PaymentReversal> DeletePayWin::Reversal() {
+  if (context_.oConn && context_.oConn->IsConnected())
+    return PaymentReversal(context_.oConn->Database(), context_.Folder());
+  context_.Platform().ShowMessage(QStringLiteral("No database connection"),
+                                  QStringLiteral("Pavlon is not connected to a data source."),
+                                  MessageIcon::Exclamation);
+  return std::nullopt;
+}
+
+void DeletePayWin::PushButton1() {
+  cSelectStmt = BillSearch::FromEntries(wsBillNo(), wsSBL());
+  if (auto reversal = Reversal()) RunSelect(*reversal);
+  wsBillNo(QStringLiteral(" "));
+  wsSBL(QStringLiteral(" "));
+  BringForward();
+}
+
+void DeletePayWin::PushButton2() {
+  const std::optional<BillRecord> selected = oSFDelete_Sub_Form1->CurrentBill();
+  if (!selected) return;  // an empty list has no bill to act on
+  auto reversal = Reversal();
+  if (!reversal) return;
+  const DeletionOutcome outcome = reversal->DeletePayment(selected->billNo, QDateTime::currentDateTime());
+  // A refused deletion leaves the list as it is: it still shows the bill as it stands.
+  if (outcome.deleted) RunSelect(*reversal);
+  context_.Platform().ShowMessage(outcome.caption, outcome.text, MessageIcon::Exclamation);
+}
+
+void DeletePayWin::RunSelect(PaymentReversal& reversal) {
+  if (!cSelectStmt) return;
+  try {
+    oSFDelete_Sub_Form1->Bind(reversal.Search(*cSelectStmt));
+  } catch (const DatabaseError& error) {
+    // Rows that may no longer be true are not left on show.
+    oSFDelete_Sub_Form1->Bind({});
+    context_.Platform().ShowMessage(QStringLiteral("Delete Payment"), error.Message(), MessageIcon::Exclamation);
+  }
+}
+
+void DeletePayWin::BringForward() {
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+    if (QMdiArea* area = frame->mdiArea()) area->setActiveSubWindow(frame);
+    frame->raise();
+  }
+  show();
+  raise();
+}
+
+}  // namespace pavlon

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "config/shell_context.h"
+#include "platform/dialog_template.h"
+#include "reversal/payment_reversal.h"
+
+#include <optional>
+
+namespace pavlon {
+
+class Delete_Sub_Form1;
+
+// The delete-payment window: finds bills by bill number or SBL, lists them,
+// and deletes the payment of the selected one. A child of the shell; several
+// may be open, each with its own list. All database work goes through the
+// shell's connection as it is at the moment of the click.
+class DeletePayWin : public TemplateWindow {
+  Q_OBJECT
+ public:
+  static constexpr int kTitleId = 100;
+  static constexpr int kBillNoId = 102;
+  static constexpr int kSblId = 104;
+  static constexpr int kSearchId = 106;
+  static constexpr int kListAreaId = 107;
+  static constexpr int kDeleteId = 108;
+
+  // Builds the window from its template with the list empty (Init, then PostInit).
+  explicit DeletePayWin(ShellContext& context, QWidget* parent = nullptr);
+
+  // The two search edits: each access returns the edit's text, each assign sets it and returns it.
+  QString wsBillNo() const { return EditText(kBillNoId); }
+  QString wsBillNo(const QString& value);
+  QString wsSBL() const { return EditText(kSblId); }
+  QString wsSBL(const QString& value);
+
+  Delete_Sub_Form1* SubForm() const { return oSFDelete_Sub_Form1; }
+  // The latest search, run again after each deletion; nullopt before the first one.
+  const std::optional<BillSearch>& SelectStatement() const { return cSelectStmt; }
+
+ public slots:
+  // Search: lists the bills of the typed bill number or SBL, blanks both edits, brings the window forward.
+  void PushButton1();
+  // Delete Payment: deletes the payment of the selected bill, lists the search again, tells what was deleted.
+  void PushButton2();
+
+ private:
+  void PostInit();
+  // The engine over the shell's connection; nullopt (and a message) when there is none.
+  std::optional<PaymentReversal> Reversal();
+  // Runs the search and shows its rows; on failure the message and an empty list.
+  void RunSelect(PaymentReversal& reversal);
+  void BringForward();
+
+  ShellContext& context_;
+  Delete_Sub_Form1* oSFDelete_Sub_Form1;
+  std::optional<BillSearch> cSelectStmt;
+};
+
+const DialogTemplate& DeletePayWinTemplate();
+
+}  // namespace pavlon
