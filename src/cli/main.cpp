@@ -7,12 +7,14 @@
 #include "config/settings_file.h"
 #include "posting/bill_table.h"
 #include "posting/payment_import.h"
+#include "reversal/payment_reversal.h"
 #include "transfer/extract_upload.h"
 #include "transfer/new_year_download.h"
 #include "version.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -29,6 +31,8 @@ constexpr const char* kUsage =
     "      write a sample extract, payment file TCWEBFMA and settings under DIR/Pavlon\n"
     "  import FILE [--home DIR] [--connect CONN]\n"
     "      post a TCWEBFMA payment file and recompute the amounts due of unpaid bills\n"
+    "  delete-payment BILL [--home DIR] [--connect CONN]\n"
+    "      delete the payment of bill BILL and write its fresh schedule; the old payment is kept in DeletedPayments.csv\n"
     "  upload [--home DIR] [--port P]\n"
     "      send the extract to the web server with the settings' address and upload account\n"
     "  new-year [--home DIR] [--port P] [--year YYYY]\n"
@@ -132,6 +136,22 @@ int Import(const Arguments& args) {
   return 0;
 }
 
+int DeletePayment(const Arguments& args) {
+  if (args.positional.size() != 1) return Fail(QStringLiteral("delete-payment needs exactly one bill number"));
+  bool isNumber = false;
+  const qint64 billNo = args.positional.first().toLongLong(&isNumber);
+  if (!isNumber || billNo <= 0)
+    return Fail(QStringLiteral("\"%1\" is not a bill number").arg(args.positional.first()));
+  DatabaseConnection connection;
+  if (QString error = Connect(args, connection); !error.isEmpty()) return Fail(error);
+
+  PaymentReversal reversal(connection.Database(), HomeFolder(args));
+  const DeletionOutcome outcome = reversal.DeletePayment(billNo, QDateTime::currentDateTime());
+  if (!outcome.deleted) return Fail(QStringLiteral("%1: %2").arg(outcome.caption, outcome.text));
+  std::printf("%s\n%s\n", outcome.caption.toLocal8Bit().constData(), outcome.text.toLocal8Bit().constData());
+  return 0;
+}
+
 int ReportTransfer(const TransferResult& result) {
   for (const QString& step : result.done) std::printf("%s\n", step.toLocal8Bit().constData());
   if (!result.warning.isEmpty()) std::fprintf(stderr, "warning: %s\n", result.warning.toLocal8Bit().constData());
@@ -181,6 +201,7 @@ int Run(const QStringList& all) {
   if (command == QLatin1String("calc")) return RunCalcCommand(std::cin, std::cout);
   if (command == QLatin1String("sample")) return Sample(args);
   if (command == QLatin1String("import")) return Import(args);
+  if (command == QLatin1String("delete-payment")) return DeletePayment(args);
   if (command == QLatin1String("upload")) return Transfer(args, false);
   if (command == QLatin1String("new-year")) return Transfer(args, true);
   std::fputs(kUsage, stderr);

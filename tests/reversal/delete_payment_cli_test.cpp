@@ -1,0 +1,53 @@
+// pavlon-cli delete-payment: the deletion engine for one bill number, without windows.
+#include "test_extract.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace pavlon {
+namespace {
+
+struct CliRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+CliRun DeletePayment(const test::TestExtract& extract, const QString& bill) {
+  QProcess cli;
+  cli.start(PAVLON_CLI, {"delete-payment", bill, "--home", extract.Home(), "--connect", extract.ConnectionString()});
+  if (!cli.waitForFinished(60000)) return {};
+  return {cli.exitCode(), cli.readAllStandardOutput().toStdString(), cli.readAllStandardError().toStdString()};
+}
+
+TEST(DeletePaymentCliTest, PrintsTheCaptionAndTextOfTheDeletion) {
+  test::TestExtract extract;
+  extract.Insert({{"Bill_No", "1234"}, {"SblPrt", "12.34-1-5"}, {"DescCode", "Y1"}, {"TotalTax", "1523.40"},
+                  {"Paid_Date", "01/15/2026"}, {"Paid_Flag", "P"}, {"Teller", "LC"}});
+  const CliRun run = DeletePayment(extract, "1234");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "12.34-1-5 Bill # 1234\nPayment on 01/15/2026 for 1523.40 DELETED!\n");
+  EXPECT_EQ(extract.Text(1234, "Paid_Flag"), " ");
+  EXPECT_EQ(extract.Text(1234, "BalDue"), "100.00");
+}
+
+TEST(DeletePaymentCliTest, ABillThatIsNotThereOrNotANumberIsAnError) {
+  test::TestExtract extract;
+  extract.Insert({{"Bill_No", "1234"}, {"Paid_Flag", "P"}});
+  const std::vector<std::pair<QString, std::string>> cases = {
+      {"999", "pavlon-cli: Bill # 999: Payment NOT deleted: no bill has the number 999.\n"},
+      {"12x", "pavlon-cli: \"12x\" is not a bill number\n"},
+      {"0", "pavlon-cli: \"0\" is not a bill number\n"},
+  };
+  for (const auto& [bill, error] : cases) {
+    const CliRun run = DeletePayment(extract, bill);
+    EXPECT_NE(run.exitCode, 0) << bill.toStdString();
+    EXPECT_EQ(run.err, error);
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(extract.Text(1234, "Paid_Flag"), "P");
+}
+
+}  // namespace
+}  // namespace pavlon
