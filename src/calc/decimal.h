@@ -59,7 +59,7 @@ class Decimal {
   std::string ToFixed(int places) const;
   // All significant decimals, trailing zeros removed: "0.075", "0", "12".
   std::string ToPlain() const;
-  // The value rounded half away from zero to cents.
+  // The value rounded half away from zero to cents (INT64_MIN for overflow).
   int64_t Cents() const;
 
   friend constexpr bool operator==(Decimal a, Decimal b) = default;

@@ -170,7 +170,7 @@ Decimal CalcInt(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::str
 Decimal CalcInt5(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::string_view cSwis,
                  std::string_view cTaxYr, std::string_view cDescCode, Decimal nFixedCharge,
                  const Date& dCutoff) {
-  if (dPayDate.IsEmpty()) return Decimal();
+  // An empty date matches no date row below; a fixed charge needs no date.
   const int64_t tax_year = TaxYearOf(cTaxYr);
   const Date calc_date = CalculationDate(dPayDate, dCutoff, tax_year);
   const Decimal base = nAmount - nCredit;

@@ -126,6 +126,8 @@ INSTANTIATE_TEST_SUITE_P(CalcInt5, FixedChargeTest, testing::Values(
     ChargeCase{"Y1 with no base", Int5, "0", "10/20/2024", "2023", "Y1", "0.00"},
     ChargeCase{"Y2 has no such charge", Int5, "50", "10/20/2024", "2023", "Y2", "0.00"},
     ChargeCase{"Y1 with a fixed charge", Int5Fixed, "50", "01/03/2023", "2023", "Y1", "7.25"},
+    ChargeCase{"Y1 a fixed charge needs no date", Int5Fixed, "50", "", "2023", "Y1", "7.25"},
+    ChargeCase{"Y1 no date, no age charge", Int5, "50", "", "2023", "Y1", "0.00"},
     ChargeCase{"C3 1995 December: 1 % of base plus interest", Int5, "100", "12/20/1995", "1995", "C3", "1.02"},
     ChargeCase{"C3 from 1998: no further charge", Int5, "100", "01/15/2026", "2025", "C3", "0.00"}));
 
