@@ -6,6 +6,7 @@
 #include "config/set_up_win.h"
 #include "transfer/my_ftp_new_yr_win.h"
 #include "posting/payment_import.h"
+#include "reversal/delete_pay_win.h"
 
 #include <QLabel>
 #include <QMdiArea>
@@ -79,7 +80,7 @@ void StandardShellWindow::DoOpenFile(const QString& fileName, bool /*readOnly*/)
   UpLoadFile();
 }
 
-void StandardShellWindow::DeletePaymnt() {}
+void StandardShellWindow::DeletePaymnt() { ShowChild(new DeletePayWin(context_)); }
 
 void StandardShellWindow::SetUpParams() { ShowChild(new SetUpWin(context_)); }
 

@@ -80,8 +80,6 @@ void Delete_Sub_Form1::ApplyColumnWidths() {
 
 void Delete_Sub_Form1::Bind(std::vector<BillRecord> rows) {
   model_.Bind(std::move(rows));
-  // A reset model may forget the widths of its sections.
-  ApplyColumnWidths();
   if (model_.rowCount() > 0) browser_->setCurrentIndex(model_.index(0, 0));
 }
 
