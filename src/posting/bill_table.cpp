@@ -86,6 +86,12 @@ BillRecord ReadBillRecord(const QSqlQuery& q) {
 
 }  // namespace
 
+QSqlQuery& BillTable::Prepared(const QString& statement) {
+  std::unique_ptr<QSqlQuery>& query = prepared_[statement];
+  if (!query) query = std::make_unique<QSqlQuery>(Prepare(db_, statement));
+  return *query;
+}
+
 QString BillTable::CheckTableExists(const QSqlDatabase& db) {
   QSqlQuery query(db);
   query.setForwardOnly(true);
@@ -105,23 +111,28 @@ void BillTable::Rollback() { db_.rollback(); }
 
 std::optional<Decimal> BillTable::FindPaymentBillAmount(qint64 billNo, const QString& sbl) {
   const bool bySbl = !sbl.isEmpty();
-  QSqlQuery query = Prepare(db_, bySbl ? QStringLiteral("Select BillAmt,Bill_No from ArlmYr where Bill_No = ? OR SblPrt = ?")
-                                       : QStringLiteral("Select BillAmt,Bill_No from ArlmYr where Bill_No = ?"));
+  QSqlQuery& query = Prepared(bySbl ? QStringLiteral("Select BillAmt,Bill_No from ArlmYr where Bill_No = ? OR SblPrt = ?")
+                                     : QStringLiteral("Select BillAmt,Bill_No from ArlmYr where Bill_No = ?"));
   query.addBindValue(billNo);
   if (bySbl) query.addBindValue(sbl);
   Execute(query, QStringLiteral("Cannot look up bill %1").arg(billNo));
+  std::optional<Decimal> byNumber;
   std::optional<Decimal> firstBySbl;
-  while (query.next()) {
+  while (!byNumber && query.next()) {
     const Decimal billAmt = AmountValue(query.value(0));
-    if (WholeValue(query.value(1)) == billNo) return billAmt;
-    if (!firstBySbl) firstBySbl = billAmt;
+    if (WholeValue(query.value(1)) == billNo) {
+      byNumber = billAmt;
+    } else if (!firstBySbl) {
+      firstBySbl = billAmt;
+    }
   }
-  return firstBySbl;
+  query.finish();
+  return byNumber ? byNumber : firstBySbl;
 }
 
 int BillTable::PostPayment(const PaymentPosting& p) {
-  QSqlQuery query = Prepare(
-      db_, QStringLiteral("UPDATE ARLMYR Set BillAmt = ?,Credit = ?,CreditNo = ?,Penalty = ?,TotalTax = ?,"
+  QSqlQuery& query = Prepared(
+      QStringLiteral("UPDATE ARLMYR Set BillAmt = ?,Credit = ?,CreditNo = ?,Penalty = ?,TotalTax = ?,"
                           "Paid_Date = ?,Paid_Flag = ?,Post_Date = ?,Teller = 'LC',CashAmt = ?,"
                           "BalDue = null,DueDate = '  ',PayDue1 = null,DueDate1 = '  ',PayDue2 = null,"
                           "DueDate2 = '  ' WHERE Bill_no = ?"));
@@ -141,11 +152,10 @@ int BillTable::PostPayment(const PaymentPosting& p) {
 
 std::vector<UnpaidBill> BillTable::UnpaidBillsAfter(qint64 afterBillNo, int limit) {
   // Read in bill-number batches so that memory stays bounded on every driver.
-  QSqlQuery query = Prepare(
-      db_, QStringLiteral("Select Bill_No,FileKey,TaxYr,DescCode,BillAmt,Credit,Fees,SchoolCode from ArlmYr "
-                          "where (Paid_Flag = ' ' OR Paid_Flag is null) AND Bill_No > ? "
-                          "ORDER BY Bill_No LIMIT %1")
-               .arg(limit));
+  QSqlQuery& query = Prepared(QStringLiteral("Select Bill_No,FileKey,TaxYr,DescCode,BillAmt,Credit,Fees,SchoolCode "
+                                             "from ArlmYr where (Paid_Flag = ' ' OR Paid_Flag is null) AND Bill_No > ? "
+                                             "ORDER BY Bill_No LIMIT %1")
+                                  .arg(limit));
   query.addBindValue(afterBillNo);
   Execute(query, QStringLiteral("Cannot read the unpaid bills after bill %1").arg(afterBillNo));
   std::vector<UnpaidBill> bills;
@@ -164,16 +174,13 @@ std::vector<UnpaidBill> BillTable::UnpaidBillsAfter(qint64 afterBillNo, int limi
   }
   if (query.lastError().isValid())
     throw DatabaseError(ErrorText(query.lastError(), QStringLiteral("Cannot read the unpaid bills")));
+  query.finish();
   return bills;
 }
 
 void BillTable::WriteSchedule(qint64 billNo, const PaymentSchedule& schedule) {
-  if (!scheduleUpdate_) {
-    scheduleUpdate_ = std::make_unique<QSqlQuery>(Prepare(
-        db_, QStringLiteral("UPDATE ARLMYR Set Paid_Flag = ' ',Teller = ' ',BalDue = ?,DueDate = ?,PayDue1 = ?,"
-                            "DueDate1 = ?,PayDue2 = ?,DueDate2 = ? WHERE Bill_No = ?")));
-  }
-  QSqlQuery& query = *scheduleUpdate_;
+  QSqlQuery& query = Prepared(QStringLiteral("UPDATE ARLMYR Set Paid_Flag = ' ',Teller = ' ',BalDue = ?,DueDate = ?,"
+                                             "PayDue1 = ?,DueDate1 = ?,PayDue2 = ?,DueDate2 = ? WHERE Bill_No = ?"));
   BindSchedule(query, schedule);
   query.addBindValue(billNo);
   Execute(query, QStringLiteral("Cannot write the amounts due of bill %1").arg(billNo));

@@ -7,6 +7,7 @@
 
 #include <QSqlQuery>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -121,9 +122,12 @@ class BillTable {
   int ClearPayment(qint64 billNo, const PaymentSchedule& schedule);
 
  private:
+  // A statement prepared on first use and kept: the passes run the same few
+  // statements once per payment record or unpaid bill.
+  QSqlQuery& Prepared(const QString& statement);
+
   QSqlDatabase db_;
-  // Prepared once per pass: the recalculation writes every unpaid bill with it.
-  std::unique_ptr<QSqlQuery> scheduleUpdate_;
+  std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
 };
 
 }  // namespace pavlon

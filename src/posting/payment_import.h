@@ -27,8 +27,8 @@ struct ImportOutcome {
 
 // How many rows one transaction of the recalculation holds, and how many
 // payment records one transaction of the posting pass holds.
-inline constexpr int kRecalculationBatch = 2000;
-inline constexpr int kPostingBatch = 500;
+inline constexpr int kRecalculationBatch = 10000;
+inline constexpr int kPostingBatch = 2000;
 
 // Posts a TCWEBFMA payment file to the bill table, then recomputes the amounts
 // due of every unpaid bill. Records whose bill cannot be found, or which could
