@@ -198,7 +198,11 @@ int Run(const QStringList& all) {
     std::printf("pavlon-cli %s\n", VersionText());
     return 0;
   }
-  if (command == QLatin1String("calc")) return RunCalcCommand(std::cin, std::cout);
+  if (command == QLatin1String("calc")) {
+    // The evaluator streams millions of lines; C stdio is not used alongside it.
+    std::ios::sync_with_stdio(false);
+    return RunCalcCommand(std::cin, std::cout);
+  }
   if (command == QLatin1String("sample")) return Sample(args);
   if (command == QLatin1String("import")) return Import(args);
   if (command == QLatin1String("delete-payment")) return DeletePayment(args);

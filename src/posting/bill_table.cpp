@@ -195,6 +195,8 @@ std::vector<BillRecord> BillTable::SearchBills(qint64 billNo, const QString& sbl
   Execute(query, QStringLiteral("Cannot search the bills"));
   std::vector<BillRecord> records;
   while (query.next()) records.push_back(ReadBillRecord(query));
+  if (query.lastError().isValid())
+    throw DatabaseError(ErrorText(query.lastError(), QStringLiteral("Cannot read the bills found")));
   return records;
 }
 
