@@ -25,13 +25,7 @@ PaymentRecordContent Payment(qint64 billNo, const std::string& sbl, int64_t webC
 class ImportTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    if (GetParam() == "PostgreSQL") {
-      std::string reason;
-      if (!test::TestPostgres::Available(&reason)) GTEST_FAIL() << "PostgreSQL test server: " << reason;
-      db = std::make_unique<test::TestPostgres>();
-    } else {
-      db = std::make_unique<test::TestExtract>();
-    }
+    db = test::MakeTestDatabase(GetParam());
   }
 
   ImportOutcome Import(const std::string& bytes) {

@@ -27,13 +27,7 @@ Row PaidBillWithCredit(const std::string& billNo, const std::string& sbl) {
 class ReversalTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    if (GetParam() == "PostgreSQL") {
-      std::string reason;
-      if (!test::TestPostgres::Available(&reason)) GTEST_FAIL() << "PostgreSQL test server: " << reason;
-      db = std::make_unique<test::TestPostgres>();
-    } else {
-      db = std::make_unique<test::TestExtract>();
-    }
+    db = test::MakeTestDatabase(GetParam());
     const QString error = connection.Connect(db->ConnectionString());
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
   }

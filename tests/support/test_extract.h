@@ -77,4 +77,8 @@ class TestPostgres : public TestDatabase {
   std::string Query(const std::string& sql) const;
 };
 
+// The bill table of the named kind ("SQLite" or "PostgreSQL") for tests run on both.
+// Throws when the PostgreSQL server cannot be started, with the reason.
+std::unique_ptr<TestDatabase> MakeTestDatabase(const std::string& kind);
+
 }  // namespace pavlon::test

@@ -142,4 +142,9 @@ long long TestPostgres::Count(const std::string& where) const {
   return std::stoll(Query("SELECT count(*) FROM ARLMYR WHERE " + where));
 }
 
+std::unique_ptr<TestDatabase> MakeTestDatabase(const std::string& kind) {
+  if (kind == "PostgreSQL") return std::make_unique<TestPostgres>();
+  return std::make_unique<TestExtract>();
+}
+
 }  // namespace pavlon::test
