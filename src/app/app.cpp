@@ -6,11 +6,13 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QScreen>
 
 namespace pavlon {
 
 void App::Initialize() {
-  (new SplashScreen())->Show();
+  splash_ = new SplashScreen();
+  splash_->Show();
   // Dates read and shown as mm/dd/yyyy throughout; the rules' own date type prints that form.
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
@@ -19,7 +21,11 @@ int App::Start() {
   Initialize();
   StandardShellWindow window(folder_, platform_);
   if (auto* qtPlatform = dynamic_cast<QtPlatform*>(&platform_)) qtPlatform->SetOwner(&window);
+  // Fill the screen even where no window manager honours "maximised".
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
   window.showMaximized();
+  // The splash stays on top of the shell that opened under it.
+  if (splash_) splash_->raise();
   window.SetConnection();
   return QApplication::exec();
 }

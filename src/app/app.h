@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/splash_screen.h"
 #include "config/program_folder.h"
+
+#include <QPointer>
 
 namespace pavlon {
 
@@ -20,6 +23,7 @@ class App {
  private:
   ProgramFolder folder_;
   PlatformServices& platform_;
+  QPointer<SplashScreen> splash_;  // gone by itself three seconds after it was shown
 };
 
 }  // namespace pavlon

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 
@@ -33,9 +34,11 @@ SplashScreen::SplashScreen(QWidget* parent) : TemplateWindow(SplashScreenTemplat
 }
 
 void SplashScreen::Show(int pauseMs) {
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
   show();
   raise();
-  QTimer::singleShot(kLifetimeMs, this, &SplashScreen::Timer);
+  QTimer::singleShot(kLifetimeMs, Qt::PreciseTimer, this, &SplashScreen::Timer);
   QApplication::processEvents();
   QThread::msleep(static_cast<unsigned long>(pauseMs));
 }

@@ -7,10 +7,12 @@
 namespace pavlon {
 namespace {
 
-// The entry of `dir` whose name equals `name` regardless of case, or `name` itself.
-QString CaseBlindEntry(const QDir& dir, const QString& name) {
-  if (dir.exists(name)) return name;
-  const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+// The entry of `dir` of the given kind (folders or files) whose name equals
+// `name` regardless of case, or `name` itself. The kind matters: the program's
+// own folder holds both the `Pavlon` folder and the `pavlon` executable.
+QString CaseBlindEntry(const QDir& dir, const QString& name, QDir::Filters kind) {
+  const QStringList entries = dir.entryList(kind | QDir::Hidden | QDir::NoDotAndDotDot);
+  if (entries.contains(name)) return name;
   for (const QString& entry : entries) {
     if (entry.compare(name, Qt::CaseInsensitive) == 0) return entry;
   }
@@ -19,7 +21,7 @@ QString CaseBlindEntry(const QDir& dir, const QString& name) {
 
 }  // namespace
 
-ProgramFolder::ProgramFolder(QString home) : home_(QDir::cleanPath(std::move(home))) {}
+ProgramFolder::ProgramFolder(QString home) : home_(QDir(home).absolutePath()) {}
 
 QString ProgramFolder::ExecutableFolder() {
   if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
@@ -28,12 +30,12 @@ QString ProgramFolder::ExecutableFolder() {
 
 QString ProgramFolder::PavlonDir() const {
   const QDir home(home_);
-  return home.filePath(CaseBlindEntry(home, QStringLiteral("Pavlon")));
+  return home.filePath(CaseBlindEntry(home, QStringLiteral("Pavlon"), QDir::Dirs));
 }
 
 QString ProgramFolder::PavlonFile(const QString& fileName) const {
   const QDir pavlon(PavlonDir());
-  return pavlon.filePath(CaseBlindEntry(pavlon, fileName));
+  return pavlon.filePath(CaseBlindEntry(pavlon, fileName, QDir::Files));
 }
 
 bool ProgramFolder::EnsurePavlonDir() const { return QDir().mkpath(PavlonDir()); }

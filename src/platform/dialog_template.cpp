@@ -33,7 +33,9 @@ TemplateWindow::TemplateWindow(const DialogTemplate& dialog, QWidget* parent)
   setFont(dialogFont);
   setObjectName(QString::fromLatin1(dialog.name));
   setWindowTitle(QString::fromLatin1(dialog.caption));
-  resize(units_.Horizontal(dialog.box.width), units_.Vertical(dialog.box.height));
+  boxSize_ = QSize(units_.Horizontal(dialog.box.width), units_.Vertical(dialog.box.height));
+  setMinimumSize(boxSize_);
+  resize(boxSize_);
   for (const ControlTemplate& control : dialog.controls) controls_.insert(control.id, Build(control, dialogFont));
 }
 
@@ -71,7 +73,11 @@ QWidget* TemplateWindow::Build(const ControlTemplate& control, const QFont& dial
   widget->setFocusPolicy((control.style & kTabStop) || control.kind == ControlKind::PushButton
                              ? Qt::StrongFocus
                              : (control.kind == ControlKind::Edit ? Qt::ClickFocus : Qt::NoFocus));
-  widget->setGeometry(units_.ToPixels(control.rect));
+  QRect geometry = units_.ToPixels(control.rect);
+  // A left-aligned text in a larger font than its box was drawn for grows rather than being cut off.
+  if (control.kind == ControlKind::FixedText && !(control.style & (kRightAligned | kCentered)))
+    geometry.setWidth(std::max(geometry.width(), widget->sizeHint().width()));
+  widget->setGeometry(geometry);
   widget->setProperty("controlId", control.id);
   return widget;
 }

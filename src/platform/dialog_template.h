@@ -82,6 +82,8 @@ class TemplateWindow : public QWidget {
   explicit TemplateWindow(const DialogTemplate& dialog, QWidget* parent = nullptr);
 
   const DialogUnits& Units() const { return units_; }
+  // The template's box: what a shell frame around the window sizes itself to.
+  QSize sizeHint() const override { return boxSize_; }
   QWidget* Control(int id) const { return controls_.value(id); }
   QLineEdit* Edit(int id) const;
   QPushButton* Button(int id) const;
@@ -94,6 +96,7 @@ class TemplateWindow : public QWidget {
   QWidget* Build(const ControlTemplate& control, const QFont& dialogFont);
 
   DialogUnits units_;
+  QSize boxSize_;
   QMap<int, QWidget*> controls_;
 };
 

@@ -63,6 +63,14 @@ TEST_F(SettingsFileTest, OneFileWhateverTheCaseOfItsName) {
   EXPECT_EQ(settings.Read(settings_key::kUserName), "clerk");
 }
 
+TEST_F(SettingsFileTest, TheExecutableBesideThePavlonFolderIsNotTakenForIt) {
+  WriteAll(home.path() + QStringLiteral("/pavlon"), "\x7f" "ELF");  // the program itself, in its own folder
+  ASSERT_TRUE(settings.Write({{settings_key::kIP, "10.0.0.9"}}).isEmpty());
+  EXPECT_EQ(folder.PavlonDir(), home.path() + QStringLiteral("/Pavlon"));
+  EXPECT_EQ(settings.Read(settings_key::kIP), "10.0.0.9");
+  EXPECT_EQ(ReadAll(home.path() + QStringLiteral("/pavlon")), QByteArray("\x7f" "ELF"));
+}
+
 TEST_F(SettingsFileTest, KeepsOtherSectionsKeysAndCommentsAndIsOwnerOnly) {
   folder.EnsurePavlonDir();
   WriteAll(folder.SettingsFile(), "; office settings\n[Defaults]\n; the web host\nIP=10.0.0.1\nExtra=keep me\n\n[Other]\nA=1\n");
