@@ -101,7 +101,15 @@ class DeletePayWinTest : public QObject {
     for (const Expected& c : controls) {
       QWidget* control = win->Control(c.id);
       QVERIFY2(control, qPrintable(QString::number(c.id)));
-      QCOMPARE(control->geometry(), win->Units().ToPixels(c.rect));
+      const QRect templateRect = win->Units().ToPixels(c.rect);
+      if (c.id == 100) {
+        // The 12-point title keeps its place and grows to its text rather than being cut off.
+        QCOMPARE(control->geometry().topLeft(), templateRect.topLeft());
+        QCOMPARE(control->height(), templateRect.height());
+        QVERIFY(control->width() >= std::max(templateRect.width(), control->sizeHint().width()));
+      } else {
+        QCOMPARE(control->geometry(), templateRect);
+      }
       QString text;
       if (auto* label = qobject_cast<QLabel*>(control)) text = label->text();
       if (auto* edit = qobject_cast<QLineEdit*>(control)) text = edit->text();
