@@ -5,13 +5,22 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <charconv>
+
 namespace pavlon {
 namespace {
 
-QString ErrorText(const QSqlError& error, const QString& what) {
-  const QString detail = error.text().trimmed();
+using Parameter = OdbcStatement::Parameter;
+
+// What the program was doing, then the database's own message.
+QString Described(const QString& what, const QString& message) {
+  const QString detail = message.trimmed();
   return detail.isEmpty() ? what : QStringLiteral("%1: %2").arg(what, detail);
 }
+
+QString ErrorText(const QSqlError& error, const QString& what) { return Described(what, error.text()); }
+
+QString WithContext(const DatabaseError& error, const QString& what) { return Described(what, error.Message()); }
 
 QSqlQuery Prepare(const QSqlDatabase& db, const QString& statement) {
   QSqlQuery query(db);
@@ -27,19 +36,65 @@ void Execute(QSqlQuery& query, const QString& what) {
 
 // Amounts travel as their two-decimal text (1234.50), which every driver and
 // database converts to its decimal column without a binary round trip.
-QVariant AmountParameter(Decimal amount) { return QString::fromStdString(amount.ToFixed(2)); }
+std::string AmountText(Decimal amount) { return amount.ToFixed(2); }
+QVariant AmountParameter(Decimal amount) { return QString::fromStdString(AmountText(amount)); }
+
+// Decimal text with an exponent ("1.0e-06", as SQLite writes small REAL values) or
+// with more decimals than Decimal keeps ("1234.56789012345"), rewritten exactly as
+// plain text: the exponent only moves the point. Decimals beyond the eighth are
+// dropped, which never changes a rounding to cents.
+std::optional<std::string> PlainDecimalText(std::string_view text) {
+  std::string sign;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    if (text.front() == '-') sign = "-";
+    text.remove_prefix(1);
+  }
+  int exponent = 0;
+  if (const size_t e = text.find_first_of("eE"); e != std::string_view::npos) {
+    std::string_view digits = text.substr(e + 1);
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), exponent);
+    if (error != std::errc() || end != digits.data() + digits.size() || exponent < -40 || exponent > 40)
+      return std::nullopt;
+    text = text.substr(0, e);
+  }
+  const size_t point = text.find('.');
+  std::string digits(text.substr(0, point));
+  if (point != std::string_view::npos) digits += text.substr(point + 1);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  long wholeDigits = static_cast<long>(point == std::string_view::npos ? text.size() : point) + exponent;
+  if (wholeDigits < 0) {
+    digits.insert(0, static_cast<size_t>(-wholeDigits), '0');
+    wholeDigits = 0;
+  }
+  if (static_cast<size_t>(wholeDigits) > digits.size())
+    digits.append(static_cast<size_t>(wholeDigits) - digits.size(), '0');
+  const std::string whole = wholeDigits == 0 ? std::string("0") : digits.substr(0, static_cast<size_t>(wholeDigits));
+  const std::string decimals = digits.substr(static_cast<size_t>(wholeDigits), Decimal::kScale);
+  return sign + whole + (decimals.empty() ? std::string() : "." + decimals);
+}
+
+// An amount as a driver writes it, rounded to cents at once; blank or unreadable text reads as 0.
+Decimal AmountFromText(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  if (text.empty()) return {};
+  std::optional<Decimal> parsed = Decimal::Parse(text);
+  if (!parsed) {
+    const std::optional<std::string> plain = PlainDecimalText(text);
+    if (plain) parsed = Decimal::Parse(*plain);
+  }
+  return parsed ? parsed->RoundHalfUp(2) : Decimal();
+}
 
 Decimal AmountValue(const QVariant& value) {
   if (value.isNull() || !value.isValid()) return {};
-  QString text;
   if (value.typeId() == QMetaType::Double) {
     // SQLite keeps NUMERIC(12,2) values such as 0.10 as REAL: take the nearest cent at once.
-    text = QString::number(value.toDouble(), 'f', 6);
-  } else {
-    text = value.toString().trimmed();
+    return AmountFromText(QString::number(value.toDouble(), 'f', 6).toStdString());
   }
-  const auto parsed = Decimal::Parse(text.toStdString());
-  return parsed ? parsed->RoundHalfUp(2) : Decimal();
+  return AmountFromText(value.toString().toStdString());
 }
 
 QString TextValue(const QVariant& value) { return value.isNull() ? QString() : value.toString(); }
@@ -86,10 +141,10 @@ BillRecord ReadBillRecord(const QSqlQuery& q) {
 
 }  // namespace
 
-QSqlQuery& BillTable::Prepared(const QString& statement) {
-  std::unique_ptr<QSqlQuery>& query = prepared_[statement];
-  if (!query) query = std::make_unique<QSqlQuery>(Prepare(db_, statement));
-  return *query;
+OdbcStatement& BillTable::Prepared(const QString& statement, std::vector<OdbcStatement::Parameter> parameters) {
+  std::unique_ptr<OdbcStatement>& prepared = prepared_[statement];
+  if (!prepared) prepared = std::make_unique<OdbcStatement>(db_, statement, std::move(parameters));
+  return *prepared;
 }
 
 QString BillTable::CheckTableExists(const QSqlDatabase& db) {
@@ -110,80 +165,110 @@ void BillTable::Commit() {
 void BillTable::Rollback() { db_.rollback(); }
 
 std::optional<Decimal> BillTable::FindPaymentBillAmount(qint64 billNo, const QString& sbl) {
-  const bool bySbl = !sbl.isEmpty();
-  QSqlQuery& query = Prepared(bySbl ? QStringLiteral("Select BillAmt,Bill_No from ArlmYr where Bill_No = ? OR SblPrt = ?")
-                                     : QStringLiteral("Select BillAmt,Bill_No from ArlmYr where Bill_No = ?"));
-  query.addBindValue(billNo);
-  if (bySbl) query.addBindValue(sbl);
-  Execute(query, QStringLiteral("Cannot look up bill %1").arg(billNo));
-  std::optional<Decimal> byNumber;
-  std::optional<Decimal> firstBySbl;
-  while (!byNumber && query.next()) {
-    const Decimal billAmt = AmountValue(query.value(0));
-    if (WholeValue(query.value(1)) == billNo) {
-      byNumber = billAmt;
-    } else if (!firstBySbl) {
-      firstBySbl = billAmt;
+  try {
+    const bool bySbl = !sbl.isEmpty();
+    OdbcStatement& query =
+        bySbl ? Prepared(QStringLiteral("Select BillAmt,Bill_No from ArlmYr where Bill_No = ? OR SblPrt = ?"),
+                         {Parameter::kWhole, Parameter::kText})
+              : Prepared(QStringLiteral("Select BillAmt,Bill_No from ArlmYr where Bill_No = ?"), {Parameter::kWhole});
+    query.SetWhole(0, billNo);
+    if (bySbl) query.SetText(1, sbl);
+    query.Execute();
+    std::optional<Decimal> byNumber;
+    std::optional<Decimal> firstBySbl;
+    while (!byNumber && query.Fetch()) {
+      const Decimal billAmt = AmountFromText(query.DecimalText(0));
+      if (query.Whole(1) == billNo) {
+        byNumber = billAmt;
+      } else if (!firstBySbl) {
+        firstBySbl = billAmt;
+      }
     }
+    query.CloseCursor();
+    return byNumber ? byNumber : firstBySbl;
+  } catch (const DatabaseError& error) {
+    throw DatabaseError(WithContext(error, QStringLiteral("Cannot look up bill %1").arg(billNo)));
   }
-  query.finish();
-  return byNumber ? byNumber : firstBySbl;
 }
 
 int BillTable::PostPayment(const PaymentPosting& p) {
-  QSqlQuery& query = Prepared(
-      QStringLiteral("UPDATE ARLMYR Set BillAmt = ?,Credit = ?,CreditNo = ?,Penalty = ?,TotalTax = ?,"
-                          "Paid_Date = ?,Paid_Flag = ?,Post_Date = ?,Teller = 'LC',CashAmt = ?,"
-                          "BalDue = null,DueDate = '  ',PayDue1 = null,DueDate1 = '  ',PayDue2 = null,"
-                          "DueDate2 = '  ' WHERE Bill_no = ?"));
-  query.addBindValue(AmountParameter(p.billAmt));
-  query.addBindValue(AmountParameter(p.credit));
-  query.addBindValue(p.creditNo);
-  query.addBindValue(AmountParameter(p.penalty));
-  query.addBindValue(AmountParameter(p.totalPaid));
-  query.addBindValue(p.paidDate);
-  query.addBindValue(p.paidFlag);
-  query.addBindValue(p.paidDate);
-  query.addBindValue(AmountParameter(p.totalPaid));
-  query.addBindValue(p.billNo);
-  Execute(query, QStringLiteral("Cannot post the payment of bill %1").arg(p.billNo));
-  return query.numRowsAffected();
+  try {
+    OdbcStatement& query =
+        Prepared(QStringLiteral("UPDATE ARLMYR Set BillAmt = ?,Credit = ?,CreditNo = ?,Penalty = ?,TotalTax = ?,"
+                                "Paid_Date = ?,Paid_Flag = ?,Post_Date = ?,Teller = 'LC',CashAmt = ?,"
+                                "BalDue = null,DueDate = '  ',PayDue1 = null,DueDate1 = '  ',PayDue2 = null,"
+                                "DueDate2 = '  ' WHERE Bill_no = ?"),
+                 {Parameter::kDecimalText, Parameter::kDecimalText, Parameter::kText, Parameter::kDecimalText,
+                  Parameter::kDecimalText, Parameter::kText, Parameter::kText, Parameter::kText,
+                  Parameter::kDecimalText, Parameter::kWhole});
+    query.SetDecimalText(0, AmountText(p.billAmt));
+    query.SetDecimalText(1, AmountText(p.credit));
+    query.SetText(2, p.creditNo);
+    query.SetDecimalText(3, AmountText(p.penalty));
+    query.SetDecimalText(4, AmountText(p.totalPaid));
+    query.SetText(5, p.paidDate);
+    query.SetText(6, p.paidFlag);
+    query.SetText(7, p.paidDate);
+    query.SetDecimalText(8, AmountText(p.totalPaid));
+    query.SetWhole(9, p.billNo);
+    query.Execute();
+    return static_cast<int>(query.RowsAffected());
+  } catch (const DatabaseError& error) {
+    throw DatabaseError(WithContext(error, QStringLiteral("Cannot post the payment of bill %1").arg(p.billNo)));
+  }
 }
 
 std::vector<UnpaidBill> BillTable::UnpaidBillsAfter(qint64 afterBillNo, int limit) {
-  // Read in bill-number batches so that memory stays bounded on every driver.
-  QSqlQuery& query = Prepared(QStringLiteral("Select Bill_No,FileKey,TaxYr,DescCode,BillAmt,Credit,Fees,SchoolCode "
-                                             "from ArlmYr where (Paid_Flag = ' ' OR Paid_Flag is null) AND Bill_No > ? "
-                                             "ORDER BY Bill_No LIMIT %1")
-                                  .arg(limit));
-  query.addBindValue(afterBillNo);
-  Execute(query, QStringLiteral("Cannot read the unpaid bills after bill %1").arg(afterBillNo));
-  std::vector<UnpaidBill> bills;
-  bills.reserve(static_cast<size_t>(limit));
-  while (query.next()) {
-    UnpaidBill b;
-    b.billNo = WholeValue(query.value(0));
-    b.fileKey = TextValue(query.value(1));
-    b.taxYr = TextValue(query.value(2));
-    b.descCode = TextValue(query.value(3));
-    b.billAmt = AmountValue(query.value(4));
-    b.credit = AmountValue(query.value(5));
-    b.fees = AmountValue(query.value(6));
-    b.schoolCode = TextValue(query.value(7));
-    bills.push_back(std::move(b));
+  try {
+    // Read in bill-number batches so that memory stays bounded on every driver.
+    OdbcStatement& query =
+        Prepared(QStringLiteral("Select Bill_No,FileKey,TaxYr,DescCode,BillAmt,Credit,Fees,SchoolCode "
+                                "from ArlmYr where (Paid_Flag = ' ' OR Paid_Flag is null) AND Bill_No > ? "
+                                "ORDER BY Bill_No LIMIT %1")
+                     .arg(limit),
+                 {Parameter::kWhole});
+    query.SetWhole(0, afterBillNo);
+    query.Execute();
+    std::vector<UnpaidBill> bills;
+    bills.reserve(static_cast<size_t>(limit));
+    while (query.Fetch()) {
+      UnpaidBill b;
+      b.billNo = query.Whole(0);
+      b.fileKey = query.Text(1);
+      b.taxYr = query.Text(2);
+      b.descCode = query.Text(3);
+      b.billAmt = AmountFromText(query.DecimalText(4));
+      b.credit = AmountFromText(query.DecimalText(5));
+      b.fees = AmountFromText(query.DecimalText(6));
+      b.schoolCode = query.Text(7);
+      bills.push_back(std::move(b));
+    }
+    query.CloseCursor();
+    return bills;
+  } catch (const DatabaseError& error) {
+    throw DatabaseError(
+        WithContext(error, QStringLiteral("Cannot read the unpaid bills after bill %1").arg(afterBillNo)));
   }
-  if (query.lastError().isValid())
-    throw DatabaseError(ErrorText(query.lastError(), QStringLiteral("Cannot read the unpaid bills")));
-  query.finish();
-  return bills;
 }
 
-void BillTable::WriteSchedule(qint64 billNo, const PaymentSchedule& schedule) {
-  QSqlQuery& query = Prepared(QStringLiteral("UPDATE ARLMYR Set Paid_Flag = ' ',Teller = ' ',BalDue = ?,DueDate = ?,"
-                                             "PayDue1 = ?,DueDate1 = ?,PayDue2 = ?,DueDate2 = ? WHERE Bill_No = ?"));
-  BindSchedule(query, schedule);
-  query.addBindValue(billNo);
-  Execute(query, QStringLiteral("Cannot write the amounts due of bill %1").arg(billNo));
+void BillTable::WriteSchedule(qint64 billNo, const PaymentSchedule& s) {
+  try {
+    OdbcStatement& query =
+        Prepared(QStringLiteral("UPDATE ARLMYR Set Paid_Flag = ' ',Teller = ' ',BalDue = ?,DueDate = ?,"
+                                "PayDue1 = ?,DueDate1 = ?,PayDue2 = ?,DueDate2 = ? WHERE Bill_No = ?"),
+                 {Parameter::kDecimalText, Parameter::kText, Parameter::kDecimalText, Parameter::kText,
+                  Parameter::kDecimalText, Parameter::kText, Parameter::kWhole});
+    query.SetDecimalText(0, AmountText(s.balDue));
+    query.SetText(1, s.dueDate);
+    query.SetDecimalText(2, AmountText(s.payDue1));
+    query.SetText(3, s.dueDate1);
+    query.SetDecimalText(4, AmountText(s.payDue2));
+    query.SetText(5, s.dueDate2);
+    query.SetWhole(6, billNo);
+    query.Execute();
+  } catch (const DatabaseError& error) {
+    throw DatabaseError(WithContext(error, QStringLiteral("Cannot write the amounts due of bill %1").arg(billNo)));
+  }
 }
 
 std::vector<BillRecord> BillTable::SearchBills(qint64 billNo, const QString& sbl) {

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "calc/decimal.h"
+#include "posting/odbc_statement.h"
 
 #include <QSqlDatabase>
 #include <QString>
-
-#include <QSqlQuery>
 
 #include <map>
 #include <memory>
@@ -123,11 +122,11 @@ class BillTable {
 
  private:
   // A statement prepared on first use and kept: the passes run the same few
-  // statements once per payment record or unpaid bill.
-  QSqlQuery& Prepared(const QString& statement);
+  // statements once per payment record or unpaid bill, straight through ODBC.
+  OdbcStatement& Prepared(const QString& statement, std::vector<OdbcStatement::Parameter> parameters);
 
   QSqlDatabase db_;
-  std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
+  std::map<QString, std::unique_ptr<OdbcStatement>> prepared_;
 };
 
 }  // namespace pavlon
