@@ -5,6 +5,8 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <limits>
+
 #include <charconv>
 
 namespace pavlon {
@@ -246,8 +248,10 @@ std::vector<UnpaidBill> BillTable::UnpaidBillsAfter(qint64 afterBillNo, int limi
     query.CloseCursor();
     return bills;
   } catch (const DatabaseError& error) {
-    throw DatabaseError(
-        WithContext(error, QStringLiteral("Cannot read the unpaid bills after bill %1").arg(afterBillNo)));
+    const QString where = afterBillNo == std::numeric_limits<qint64>::min()
+                              ? QStringLiteral("Cannot read the unpaid bills")
+                              : QStringLiteral("Cannot read the unpaid bills after bill %1").arg(afterBillNo);
+    throw DatabaseError(WithContext(error, where));
   }
 }
 

@@ -192,6 +192,17 @@ TEST_P(ImportTest, RecalculatesUnpaidBillsAndLeavesPaidOnesAlone) {
   for (const auto& [bill, column, value] : schedule) EXPECT_EQ(Col(bill, column), value) << bill << " " << column;
 }
 
+TEST_P(ImportTest, StoredAmountsAreReadToTheNearestCentBesideNonAsciiText) {
+  // SQLite keeps NUMERIC values as REAL; a value with many decimals must still give its cents.
+  db->Insert({{"Bill_No", "50"}, {"DescCode", "Y1"}, {"BillAmt", "100.004999999999"}, {"FileKey", "461800-Müller"}});
+  db->Insert({{"Bill_No", "51"}, {"DescCode", "Y1"}, {"BillAmt", "99.9950000001"}, {"SchoolCode", "Ñ73001"}});
+  ASSERT_TRUE(Import(File({})).completed);
+  EXPECT_EQ(Col(50, "BalDue"), "100.00");
+  EXPECT_EQ(Col(50, "PayDue1"), "101.00");
+  EXPECT_EQ(Col(51, "BalDue"), "100.00");
+  EXPECT_EQ(Col(51, "PayDue2"), "102.00");
+}
+
 TEST_P(ImportTest, AQuoteInAnSblStaysData) {
   db->Insert({{"Bill_No", "30"}, {"SblPrt", "O'Brien-1"}});
   db->Insert({{"Bill_No", "31"}, {"SblPrt", "x"}});
