@@ -31,11 +31,6 @@ constexpr RateRow kHdc1SchoolInterestRows[] = {
     {{UpTo(1231)}, 0.01_dec},
 };
 
-Decimal InTaxYear(const Date& d, int64_t tax_year, std::span<const RateRow> rows) {
-  if (d.IsEmpty() || d.Year() != tax_year) return Decimal();
-  return FirstMatchingRate(rows, d.MMDD(), d.Year());
-}
-
 }  // namespace
 
 Decimal Town_Sch_Int(const Date& d, int64_t tax_year) {

@@ -100,11 +100,6 @@ constexpr RateRow kErieVillageRows[] = {
 constexpr DayTest kErieVillageSeason = Range(601, 1102);
 
 // The school rules apply only to payments within the tax year.
-Decimal InTaxYear(const Date& d, int64_t tax_year, std::span<const RateRow> rows) {
-  if (d.IsEmpty() || d.Year() != tax_year) return Decimal();
-  return FirstMatchingRate(rows, d.MMDD(), tax_year);
-}
-
 // The month and year a village payment counts in (no raising to December).
 GracedMonth VillageMonth(const Date& d) { return CountedMonth(d, IsMonthStartGraceDay(d)); }
 

@@ -48,4 +48,9 @@ Date CalculationDate(const Date& pay_date, const Date& cutoff, int64_t tax_year)
   return pay_date;
 }
 
+Decimal InTaxYear(const Date& d, int64_t tax_year, std::span<const RateRow> rows) {
+  if (d.IsEmpty() || d.Year() != tax_year) return Decimal();
+  return FirstMatchingRate(rows, d.MMDD(), tax_year);
+}
+
 }  // namespace pavlon::calc_detail

@@ -103,6 +103,9 @@ struct RateRow {
 // The rate of the first row that holds, or 0 when none does.
 Decimal FirstMatchingRate(std::span<const RateRow> rows, int mmdd, int64_t boundary_year);
 
+// The rate of the first matching row for a date in the tax year itself; 0 for a date in any other year.
+Decimal InTaxYear(const Date& d, int64_t tax_year, std::span<const RateRow> rows);
+
 // A calendar row: the period ends on `result` when any of its tests holds.
 struct DateRow {
   DayTest any[2];
