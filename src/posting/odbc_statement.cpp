@@ -72,7 +72,14 @@ OdbcStatement::OdbcStatement(const QSqlDatabase& db, const QString& statement, s
     const size_t size = kind == Parameter::kWhole ? sizeof(SQLBIGINT) : kInitialParameterBytes;
     parameters_.push_back(BoundParameter{kind, std::vector<char>(size), 0});
   }
-  for (int index = 0; index < static_cast<int>(parameters_.size()); ++index) Bind(index);
+  try {
+    for (int index = 0; index < static_cast<int>(parameters_.size()); ++index) Bind(index);
+  } catch (...) {
+    // The destructor does not run for a constructor that throws.
+    SQLFreeHandle(SQL_HANDLE_STMT, handle);
+    statement_ = nullptr;
+    throw;
+  }
 }
 
 OdbcStatement::~OdbcStatement() {
