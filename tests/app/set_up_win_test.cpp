@@ -56,6 +56,9 @@ class SetUpWinTest : public QObject {
     QCOMPARE(setUp->Edit(SetUpWin::kPassword)->echoMode(), QLineEdit::Normal);
     QCOMPARE(setUp->Edit(SetUpWin::kFileName)->focusPolicy(), Qt::ClickFocus);
     QCOMPARE(setUp->Button(SetUpWin::kSave)->text(), QStringLiteral("Save"));
+    // The shell's frame opens at the template's box, not collapsed.
+    const QSize box = setUp->Units().ToPixels({0, 0, 346, 255}).size();
+    QVERIFY(setUp->width() >= box.width() && setUp->height() >= box.height());
   }
 
   void saveWritesAllSixKeysTrimmedAndCloses() {
