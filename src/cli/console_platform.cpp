@@ -5,7 +5,6 @@
 namespace pavlon {
 
 void ConsolePlatform::ShowMessage(const QString& caption, const QString&, MessageIcon) {
-  ++messages_;
   std::fprintf(stderr, "%s\n", caption.toLocal8Bit().constData());
 }
 

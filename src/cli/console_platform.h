@@ -13,11 +13,6 @@ class ConsolePlatform : public PlatformServices {
   std::optional<QString> ChooseDataSource(const DataSourceChoices&) override { return std::nullopt; }
   void SetWaitPointer(bool) override {}
   void ShowStatus(const QString&) override {}
-
-  int MessageCount() const { return messages_; }
-
- private:
-  int messages_ = 0;
 };
 
 }  // namespace pavlon

@@ -5,6 +5,7 @@
 #include "ftp_test_server.h"
 #include "posting/payment_record.h"
 #include "test_extract.h"
+#include "test_files.h"
 #include "test_platform.h"
 #include "transfer/my_ftp_new_yr_win.h"
 
@@ -23,16 +24,8 @@ using namespace pavlon;
 
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-  file.write(bytes);
-}
+using test::ReadAll;
+using test::WriteAll;
 
 }  // namespace
 

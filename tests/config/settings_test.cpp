@@ -1,5 +1,6 @@
 #include "config/settings_file.h"
 #include "config/shell_context.h"
+#include "test_files.h"
 #include "test_platform.h"
 
 #include <QDir>
@@ -15,17 +16,7 @@
 namespace pavlon {
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  file.open(QIODevice::ReadOnly);
-  return file.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  file.write(bytes);
-}
+using test::ReadAll;
 
 class SettingsFileTest : public ::testing::Test {
  protected:
@@ -54,7 +45,7 @@ TEST_F(SettingsFileTest, WritesTrimmedAndReadsBackAsStoredCutTo99) {
 
 TEST_F(SettingsFileTest, OneFileWhateverTheCaseOfItsName) {
   QDir(home.path()).mkpath(QStringLiteral("pavlon"));
-  WriteAll(home.path() + QStringLiteral("/pavlon/sql.ini"), "[DEFAULTS]\nip=10.9.9.9\n");
+  ASSERT_TRUE(test::WriteAll(home.path() + QStringLiteral("/pavlon/sql.ini"), "[DEFAULTS]\nip=10.9.9.9\n"));
   EXPECT_EQ(settings.Read(settings_key::kIP), "10.9.9.9");
   ASSERT_TRUE(settings.Write({{settings_key::kUserName, "clerk"}}).isEmpty());
   EXPECT_EQ(QDir(home.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"pavlon"});
@@ -64,7 +55,7 @@ TEST_F(SettingsFileTest, OneFileWhateverTheCaseOfItsName) {
 }
 
 TEST_F(SettingsFileTest, TheExecutableBesideThePavlonFolderIsNotTakenForIt) {
-  WriteAll(home.path() + QStringLiteral("/pavlon"), "\x7f" "ELF");  // the program itself, in its own folder
+  ASSERT_TRUE(test::WriteAll(home.path() + QStringLiteral("/pavlon"), "\x7f" "ELF"));  // the program itself, in its own folder
   ASSERT_TRUE(settings.Write({{settings_key::kIP, "10.0.0.9"}}).isEmpty());
   EXPECT_EQ(folder.PavlonDir(), home.path() + QStringLiteral("/Pavlon"));
   EXPECT_EQ(settings.Read(settings_key::kIP), "10.0.0.9");
@@ -73,7 +64,7 @@ TEST_F(SettingsFileTest, TheExecutableBesideThePavlonFolderIsNotTakenForIt) {
 
 TEST_F(SettingsFileTest, KeepsOtherSectionsKeysAndCommentsAndIsOwnerOnly) {
   folder.EnsurePavlonDir();
-  WriteAll(folder.SettingsFile(), "; office settings\n[Defaults]\n; the web host\nIP=10.0.0.1\nExtra=keep me\n\n[Other]\nA=1\n");
+  ASSERT_TRUE(test::WriteAll(folder.SettingsFile(), "; office settings\n[Defaults]\n; the web host\nIP=10.0.0.1\nExtra=keep me\n\n[Other]\nA=1\n"));
   ASSERT_TRUE(settings.Write({{settings_key::kIP, "10.0.0.2"}, {settings_key::kPassWord, "secret"}}).isEmpty());
   const QByteArray text = ReadAll(folder.SettingsFile());
   for (const char* kept : {"; office settings", "; the web host", "Extra", "keep me", "[Other]", "A"})
@@ -99,7 +90,7 @@ TEST_F(SettingsFileTest, CreatesThePavlonFolderAndReportsAFailedWrite) {
   }
 
   ProgramFolder blocked(home.path() + QStringLiteral("/file-not-folder"));
-  WriteAll(home.path() + QStringLiteral("/file-not-folder"), "x");
+  ASSERT_TRUE(test::WriteAll(home.path() + QStringLiteral("/file-not-folder"), "x"));
   EXPECT_FALSE(SettingsFile(blocked).Write({{settings_key::kIP, "1.2.3.4"}}).isEmpty());
 }
 
