@@ -17,7 +17,7 @@ QString NextConnectionName() {
 }  // namespace
 
 QString SqliteExtractConnectionString(const QString& databaseFile) {
-  return QStringLiteral("DRIVER=SQLite3;DATABASE=%1;BigInt=1").arg(databaseFile);
+  return QStringLiteral("DRIVER=SQLite3;DATABASE=%1;BigInt=1;NoCreat=1").arg(databaseFile);
 }
 
 QStringList ListOdbcDataSources() {

@@ -7,7 +7,8 @@
 namespace pavlon {
 
 // The DSN-less ODBC connection string of a SQLite extract file. BigInt=1 keeps
-// the driver from cutting INTEGER columns to 32 bits.
+// the driver from cutting INTEGER columns to 32 bits; NoCreat=1 keeps it from
+// creating an empty database where the extract is missing.
 QString SqliteExtractConnectionString(const QString& databaseFile);
 
 // The data source names (user and system) that the ODBC driver manager knows.
