@@ -1,10 +1,13 @@
 #include "config/database_connection.h"
 
 #include <QAtomicInt>
+#include <QFileInfo>
 #include <QSqlError>
 
 #include <sql.h>
 #include <sqlext.h>
+
+#include <optional>
 
 namespace pavlon {
 namespace {
@@ -14,7 +17,46 @@ QString NextConnectionName() {
   return QStringLiteral("pavlon-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
+// The value of `key` in an ODBC connection string ("KEY=value;..."), braces
+// taken off; nullopt when the key is not there.
+std::optional<QString> ConnectionStringValue(const QString& source, const QString& key) {
+  for (const QString& part : source.split(QLatin1Char(';'))) {
+    const qsizetype equals = part.indexOf(QLatin1Char('='));
+    if (equals < 0 || part.left(equals).trimmed().compare(key, Qt::CaseInsensitive) != 0) continue;
+    QString value = part.mid(equals + 1).trimmed();
+    if (value.startsWith(QLatin1Char('{')) && value.endsWith(QLatin1Char('}'))) value = value.mid(1, value.size() - 2);
+    return value;
+  }
+  return std::nullopt;
+}
+
+// The database file of a DSN-less SQLite3 connection string; nullopt for any other source.
+std::optional<QString> SqliteDatabaseFile(const QString& source) {
+  const std::optional<QString> driver = ConnectionStringValue(source, QStringLiteral("DRIVER"));
+  if (!driver || !driver->startsWith(QLatin1String("SQLite3"), Qt::CaseInsensitive)) return std::nullopt;
+  return ConnectionStringValue(source, QStringLiteral("DATABASE")).value_or(QString());
+}
+
+// The SQLite3 driver creates an empty database where the file is missing unless
+// told not to; a string typed or remembered without NoCreat=1 gets it.
+QString WithoutCreation(const QString& source) {
+  if (ConnectionStringValue(source, QStringLiteral("NoCreat"))) return source;
+  return source.endsWith(QLatin1Char(';')) ? source + QStringLiteral("NoCreat=1") : source + QStringLiteral(";NoCreat=1");
+}
+
 }  // namespace
+
+QString ShownDataSource(const QString& source) {
+  QStringList parts = source.split(QLatin1Char(';'));
+  for (QString& part : parts) {
+    const QString key = part.section(QLatin1Char('='), 0, 0).trimmed();
+    if (part.contains(QLatin1Char('=')) &&
+        (key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
+         key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0))
+      part = key + QStringLiteral("=****");
+  }
+  return parts.join(QLatin1Char(';'));
+}
 
 QString SqliteExtractConnectionString(const QString& databaseFile) {
   return QStringLiteral("DRIVER=SQLite3;DATABASE=%1;BigInt=1;NoCreat=1").arg(databaseFile);
@@ -48,8 +90,13 @@ DatabaseConnection::~DatabaseConnection() {
   QSqlDatabase::removeDatabase(name_);
 }
 
-QString DatabaseConnection::Connect(const QString& source) {
+QString DatabaseConnection::Connect(const QString& requested) {
   Disconnect();
+  QString source = requested;
+  if (const std::optional<QString> file = SqliteDatabaseFile(requested)) {
+    if (!QFileInfo(*file).isFile()) return QStringLiteral("The extract file %1 does not exist.").arg(*file);
+    source = WithoutCreation(requested);
+  }
   QSqlDatabase db = QSqlDatabase::database(name_, false);
   if (!db.isValid()) return QStringLiteral("The Qt ODBC driver (QODBC) is not available.");
   db.setDatabaseName(source);

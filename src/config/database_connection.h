@@ -11,6 +11,10 @@ namespace pavlon {
 // creating an empty database where the extract is missing.
 QString SqliteExtractConnectionString(const QString& databaseFile);
 
+// A DSN or connection string as it may be shown or printed: a password in it
+// (PWD=, Password=) reads as four stars.
+QString ShownDataSource(const QString& source);
+
 // The data source names (user and system) that the ODBC driver manager knows.
 QStringList ListOdbcDataSources();
 
@@ -22,11 +26,13 @@ class DatabaseConnection {
   DatabaseConnection(const DatabaseConnection&) = delete;
   DatabaseConnection& operator=(const DatabaseConnection&) = delete;
 
-  // Returns an error text with the driver's message, empty on success.
+  // Returns an error text with the driver's message, empty on success. A
+  // DSN-less SQLite3 string must name an existing file (the error names it), and
+  // is used with NoCreat=1, so that no connection ever creates a database.
   QString Connect(const QString& source);
   void Disconnect();
   bool IsConnected() const;
-  // The data source in use: the DSN name or the connection string; empty when not connected.
+  // The data source in use: the DSN name or the connection string as used; empty when not connected.
   QString DataSourceName() const;
   QSqlDatabase Database() const;
 

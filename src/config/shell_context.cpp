@@ -40,15 +40,16 @@ bool ShellContext::SaveParameters() {
                {kDownLdWord, cDnldWord}});
 }
 
-QString ShellContext::PromptForDataSource() {
+QString ShellContext::PromptForDataSource(const QString& problem) {
   DataSourceChoices choices;
+  choices.problem = problem;
   choices.dataSourceNames = ListOdbcDataSources();
   choices.defaultConnectionString = SqliteExtractConnectionString(ExtractPath());
   choices.extractFolder = Folder().PavlonDir();
   while (const auto source = platform_.ChooseDataSource(choices)) {
     const QString error = oConn->Connect(*source);
     if (error.isEmpty()) return *source;
-    platform_.ShowMessage(QStringLiteral("Cannot connect to %1").arg(*source), error, MessageIcon::Exclamation);
+    platform_.ShowMessage(QStringLiteral("Cannot connect to %1").arg(ShownDataSource(*source)), error, MessageIcon::Exclamation);
   }
   return {};
 }
@@ -57,13 +58,18 @@ bool ShellContext::SetConnection() {
   oConn = std::make_unique<DatabaseConnection>();
   GetLastSqlFile();
   const QString remembered = cLastFile.trimmed();
-  if (remembered.isEmpty() || !oConn->Connect(remembered).isEmpty()) PromptForDataSource();
+  if (remembered.isEmpty()) {
+    PromptForDataSource({});
+  } else if (const QString error = oConn->Connect(remembered); !error.isEmpty()) {
+    PromptForDataSource(
+        QStringLiteral("The data source %1 cannot be opened: %2").arg(ShownDataSource(remembered), error));
+  }
   cLastFile = oConn->DataSourceName();
   SaveLastFile();
   if (!oConn->IsConnected()) return false;
   const QString missingTable = BillTable::CheckTableExists(oConn->Database());
   if (missingTable.isEmpty()) return true;
-  platform_.ShowMessage(QStringLiteral("No bill table in %1").arg(cLastFile), missingTable, MessageIcon::Exclamation);
+  platform_.ShowMessage(QStringLiteral("No bill table in %1").arg(ShownDataSource(cLastFile)), missingTable, MessageIcon::Exclamation);
   return false;
 }
 

@@ -45,7 +45,7 @@ class ShellContext {
 
  private:
   bool Save(const std::vector<std::pair<const char*, QString>>& values);
-  QString PromptForDataSource();
+  QString PromptForDataSource(const QString& problem);
 
   SettingsFile settings_;
   PlatformServices& platform_;

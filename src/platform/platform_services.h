@@ -15,6 +15,7 @@ struct DataSourceChoices {
   QStringList dataSourceNames;
   QString defaultConnectionString;
   QString extractFolder;  // where "pick another database file" starts
+  QString problem;        // why the prompt is shown (the remembered source failed), empty on a first start
 };
 
 // Everything an engine or window needs from the person at the screen. The GUI

@@ -32,6 +32,11 @@ std::optional<QString> PromptForDataSource(QWidget* owner, const DataSourceChoic
   QDialog dialog(owner);
   dialog.setWindowTitle(QStringLiteral("Select Data Source"));
   auto* layout = new QVBoxLayout(&dialog);
+  if (!choices.problem.isEmpty()) {
+    auto* problem = new QLabel(choices.problem, &dialog);
+    problem->setWordWrap(true);
+    layout->addWidget(problem);
+  }
   layout->addWidget(new QLabel(QStringLiteral("Data source (DSN name or ODBC connection string):"), &dialog));
   auto* sources = new QComboBox(&dialog);
   sources->setEditable(true);

@@ -1,7 +1,11 @@
+#include "config/database_connection.h"
 #include "config/settings_file.h"
 #include "config/shell_context.h"
 #include "test_extract.h"
 #include "test_platform.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +70,39 @@ TEST_F(SetConnectionTest, ADataSourceWithoutTheBillTableIsNamedClearly) {
   ASSERT_EQ(platform.messages.size(), 1u);
   EXPECT_TRUE(platform.messages[0].caption.startsWith("No bill table in"));
   EXPECT_TRUE(platform.messages[0].text.contains("ARLMYR"));
+}
+
+// A remembered extract that has been moved away is named in the prompt, and the
+// driver never leaves an empty database in its place.
+TEST_F(SetConnectionTest, AMissingExtractIsNamedInThePromptAndNeverCreated) {
+  const QString moved = extract.Path() + ".moved";
+  ASSERT_TRUE(QFile::rename(extract.Path(), moved));
+  // As the program remembered it before it added NoCreat=1.
+  const QString oldForm = QStringLiteral("DRIVER=SQLite3;DATABASE=%1;BigInt=1").arg(extract.Path());
+  ASSERT_TRUE(context.Settings().Write({{settings_key::kLastFile, oldForm}}).isEmpty());
+  platform.dataSourceAnswers.push_back(extract.ConnectionString());
+  platform.dataSourceAnswers.push_back(std::nullopt);
+  EXPECT_FALSE(context.SetConnection());
+  ASSERT_EQ(platform.dataSourcePrompts.size(), 2u);
+  EXPECT_TRUE(platform.dataSourcePrompts[0].problem.contains(extract.Path() + " does not exist"))
+      << platform.dataSourcePrompts[0].problem.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(extract.Path()));
+
+  ASSERT_TRUE(QFile::rename(moved, extract.Path()));
+  ASSERT_TRUE(context.Settings().Write({{settings_key::kLastFile, oldForm}}).isEmpty());
+  ShellContext next(extract.Folder(), platform);
+  ASSERT_TRUE(next.SetConnection());
+  EXPECT_TRUE(StoredLastFile().contains("NoCreat=1")) << "the remembered string is mended";
+}
+
+TEST(ShownDataSourceTest, APasswordInAConnectionStringIsNeverShown) {
+  const std::vector<std::pair<QString, QString>> cases = {
+      {"DSN=tax;UID=clerk;PWD=s3cret", "DSN=tax;UID=clerk;PWD=****"},
+      {"Driver=PostgreSQL;Server=db;password=s3cret;Port=5432", "Driver=PostgreSQL;Server=db;password=****;Port=5432"},
+      {"DRIVER=SQLite3;DATABASE=/x/TaxInfo.mdb;BigInt=1", "DRIVER=SQLite3;DATABASE=/x/TaxInfo.mdb;BigInt=1"},
+      {"TaxOffice", "TaxOffice"},
+  };
+  for (const auto& [source, shown] : cases) EXPECT_EQ(ShownDataSource(source), shown);
 }
 
 }  // namespace
