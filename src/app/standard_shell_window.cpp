@@ -57,7 +57,8 @@ void StandardShellWindow::RunCommand(const QString& command) {
 void StandardShellWindow::FileOpen() {
   const auto file = Platform().OpenFileName(QStringLiteral("Locate file- TCWEBFMA to apply"), QStringLiteral("*.*"),
                                             context_.cLookInFolder.trimmed());
-  if (file) DoOpenFile(*file, false);
+  // The dialog gives a full path; anything of three characters or fewer is no file to post.
+  if (file && file->size() > 3) DoOpenFile(*file, false);
 }
 
 void StandardShellWindow::DoOpenFile(const QString& fileName, bool /*readOnly*/) {
@@ -69,6 +70,10 @@ void StandardShellWindow::DoOpenFile(const QString& fileName, bool /*readOnly*/)
   }
   PaymentImport import(context_.oConn->Database(), Platform());
   const ImportOutcome outcome = import.Run(fileName);
+  if (outcome.notPaymentFile) {
+    Platform().ShowMessage(QStringLiteral("Not a payment file"), outcome.error, MessageIcon::Exclamation);
+    return;
+  }
   if (!outcome.completed) {
     Platform().ShowMessage(QStringLiteral("Posting of %1 stopped").arg(fileName),
                            outcome.error + QStringLiteral("\n\rWork not yet committed was rolled back."),

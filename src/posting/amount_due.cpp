@@ -25,19 +25,27 @@ Stage ComputeStage(const ScheduleInputs& bill, const char* monthDay, const std::
 
 }  // namespace
 
-PaymentSchedule ComputePaymentSchedule(const ScheduleInputs& bill) {
+ScheduleValues ComputeScheduleValues(const ScheduleInputs& bill) {
   const std::string taxYr = bill.taxYr.toStdString();
   const std::string swis = bill.fileKey.left(6).toStdString();
   const std::string descCode = bill.descCode.toStdString();
   const std::string schoolCode = bill.schoolCode.toStdString();
-  const std::array<Stage, 3> stages = {
-      ComputeStage(bill, "01/03/", taxYr, swis, descCode, schoolCode),
-      ComputeStage(bill, "02/03/", taxYr, swis, descCode, schoolCode),
-      ComputeStage(bill, "03/03/", taxYr, swis, descCode, schoolCode),
-  };
-  return {stages[0].amountDue, DueDateText(stages[0].dueDate), stages[1].amountDue,
-          DueDateText(stages[1].dueDate), stages[2].amountDue, DueDateText(stages[2].dueDate)};
+  ScheduleValues values;
+  constexpr std::array<const char*, 3> kAsOf = {"01/03/", "02/03/", "03/03/"};
+  for (size_t k = 0; k < kAsOf.size(); ++k) {
+    const Stage stage = ComputeStage(bill, kAsOf[k], taxYr, swis, descCode, schoolCode);
+    values.amountDue[k] = stage.amountDue;
+    values.dueDate[k] = stage.dueDate;
+  }
+  return values;
 }
+
+PaymentSchedule ScheduleValues::Texts() const {
+  return {amountDue[0], DueDateText(dueDate[0]), amountDue[1], DueDateText(dueDate[1]),
+          amountDue[2], DueDateText(dueDate[2])};
+}
+
+PaymentSchedule ComputePaymentSchedule(const ScheduleInputs& bill) { return ComputeScheduleValues(bill).Texts(); }
 
 QString DueDateText(const Date& date) {
   if (date.IsEmpty()) return QString::fromLatin1(kNoDueDateText);

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <array>
+
 namespace pavlon {
 
 // What the amount-due rules read from a bill.
@@ -24,6 +26,16 @@ struct ScheduleInputs {
 // BillAmt - Credit with Credit as the credit; the amount due starts from the
 // whole BillAmt.
 PaymentSchedule ComputePaymentSchedule(const ScheduleInputs& bill);
+
+// The same schedule as values, without texts: what the recalculation holds for
+// every unpaid bill between reading the table and writing it back.
+struct ScheduleValues {
+  std::array<Decimal, 3> amountDue;
+  std::array<Date, 3> dueDate;
+
+  PaymentSchedule Texts() const;
+};
+ScheduleValues ComputeScheduleValues(const ScheduleInputs& bill);
 
 // A due date as the bill table stores it: "mm/dd/yy", or eight blanks when the calendar gives no date.
 QString DueDateText(const Date& date);

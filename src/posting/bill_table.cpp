@@ -3,6 +3,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
 #include <QVariant>
 
 #include <limits>
@@ -37,8 +38,13 @@ void Execute(QSqlQuery& query, const QString& what) {
 }
 
 // Amounts travel as their two-decimal text (1234.50), which every driver and
-// database converts to its decimal column without a binary round trip.
-std::string AmountText(Decimal amount) { return amount.ToFixed(2); }
+// database converts to its decimal column without a binary round trip. An
+// amount beyond Decimal's range is refused here, so that no bill can ever be
+// written with the overflow marker in place of an amount.
+std::string AmountText(Decimal amount) {
+  if (amount.IsOverflow()) throw DatabaseError(QStringLiteral("an amount is too large to be stored"));
+  return amount.ToFixed(2);
+}
 QVariant AmountParameter(Decimal amount) { return QString::fromStdString(AmountText(amount)); }
 
 // Decimal text with an exponent ("1.0e-06", as SQLite writes small REAL values) or
@@ -220,56 +226,108 @@ int BillTable::PostPayment(const PaymentPosting& p) {
   }
 }
 
-std::vector<UnpaidBill> BillTable::UnpaidBillsAfter(qint64 afterBillNo, int limit) {
+BillTable::RowIdentity BillTable::Identity() {
+  if (!identity_) {
+    const QString dbms = OdbcDbmsName(db_);
+    if (dbms.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive)) {
+      identity_ = RowIdentity::kRowid;
+    } else if (dbms.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)) {
+      identity_ = RowIdentity::kCtid;
+    } else {
+      identity_ = RowIdentity::kBillNo;
+    }
+  }
+  return *identity_;
+}
+
+namespace {
+
+// PostgreSQL's ctid "(block,item)" as one whole number, and back.
+constexpr RowKey kCtidItems = 65536;
+
+RowKey PackedCtid(const QString& ctid) {
+  const QStringList parts = QString(ctid).remove('(').remove(')').split(',');
+  bool blockOk = false;
+  bool itemOk = false;
+  const RowKey block = parts.value(0).toLongLong(&blockOk);
+  const RowKey item = parts.value(1).toLongLong(&itemOk);
+  if (parts.size() != 2 || !blockOk || !itemOk || block < 0 || item < 0 || item >= kCtidItems)
+    throw DatabaseError(QStringLiteral("Unexpected row identity \"%1\"").arg(ctid));
+  return block * kCtidItems + item;
+}
+
+QString CtidText(RowKey row) { return QStringLiteral("(%1,%2)").arg(row / kCtidItems).arg(row % kCtidItems); }
+
+}  // namespace
+
+void BillTable::ReadUnpaidBills(const std::function<void(const UnpaidBill&)>& visit) {
+  const RowIdentity identity = Identity();
+  // One statement for the whole pass and no ORDER BY: every database can run
+  // it, and reading in the table's own order keeps the writes that follow in
+  // that order too. Without a row identity, a row without a bill number could
+  // not be written back, so it is not read.
+  const QString key =
+      identity == RowIdentity::kRowid  ? QStringLiteral("rowid")
+      : identity == RowIdentity::kCtid ? QStringLiteral("ctid")
+                                       : QStringLiteral("Bill_No");
+  const QString condition = identity == RowIdentity::kBillNo ? QStringLiteral(" AND Bill_No is not null") : QString();
+  qint64 lastBillNo = 0;
   try {
-    // Read in bill-number batches so that memory stays bounded on every driver.
-    OdbcStatement& query =
-        Prepared(QStringLiteral("Select Bill_No,FileKey,TaxYr,DescCode,BillAmt,Credit,Fees,SchoolCode "
-                                "from ArlmYr where (Paid_Flag = ' ' OR Paid_Flag is null) AND Bill_No > ? "
-                                "ORDER BY Bill_No LIMIT %1")
-                     .arg(limit),
-                 {Parameter::kWhole});
-    query.SetWhole(0, afterBillNo);
+    OdbcStatement query(db_,
+                        QStringLiteral("Select %1,Bill_No,FileKey,TaxYr,DescCode,BillAmt,Credit,Fees,SchoolCode "
+                                       "from ArlmYr where (Paid_Flag = ' ' OR Paid_Flag is null)%2")
+                            .arg(key, condition),
+                        {});
     query.Execute();
-    std::vector<UnpaidBill> bills;
-    bills.reserve(static_cast<size_t>(limit));
+    UnpaidBill b;
     while (query.Fetch()) {
-      UnpaidBill b;
-      b.billNo = query.Whole(0);
-      b.fileKey = query.Text(1);
-      b.taxYr = query.Text(2);
-      b.descCode = query.Text(3);
-      b.billAmt = AmountFromText(query.DecimalText(4));
-      b.credit = AmountFromText(query.DecimalText(5));
-      b.fees = AmountFromText(query.DecimalText(6));
-      b.schoolCode = query.Text(7);
-      bills.push_back(std::move(b));
+      b.row = identity == RowIdentity::kCtid ? PackedCtid(query.Text(0)) : query.Whole(0);
+      b.billNo = query.Whole(1);
+      b.fileKey = query.Text(2);
+      b.taxYr = query.Text(3);
+      b.descCode = query.Text(4);
+      b.billAmt = AmountFromText(query.DecimalText(5));
+      b.credit = AmountFromText(query.DecimalText(6));
+      b.fees = AmountFromText(query.DecimalText(7));
+      b.schoolCode = query.Text(8);
+      lastBillNo = b.billNo;
+      visit(b);
     }
     query.CloseCursor();
-    return bills;
   } catch (const DatabaseError& error) {
-    const QString where = afterBillNo == std::numeric_limits<qint64>::min()
-                              ? QStringLiteral("Cannot read the unpaid bills")
-                              : QStringLiteral("Cannot read the unpaid bills after bill %1").arg(afterBillNo);
+    const QString where = lastBillNo == 0 ? QStringLiteral("Cannot read the unpaid bills")
+                                          : QStringLiteral("Cannot read the unpaid bills after bill %1").arg(lastBillNo);
     throw DatabaseError(WithContext(error, where));
   }
 }
 
-void BillTable::WriteSchedule(qint64 billNo, const PaymentSchedule& s) {
+int BillTable::WriteSchedule(RowKey row, qint64 billNo, const PaymentSchedule& s) {
   try {
+    const RowIdentity identity = Identity();
+    const QString key = identity == RowIdentity::kRowid  ? QStringLiteral("rowid = ?")
+                        : identity == RowIdentity::kCtid ? QStringLiteral("ctid = CAST(? AS tid)")
+                                                         : QStringLiteral("Bill_No = ?");
     OdbcStatement& query =
         Prepared(QStringLiteral("UPDATE ARLMYR Set Paid_Flag = ' ',Teller = ' ',BalDue = ?,DueDate = ?,"
-                                "PayDue1 = ?,DueDate1 = ?,PayDue2 = ?,DueDate2 = ? WHERE Bill_No = ?"),
+                                "PayDue1 = ?,DueDate1 = ?,PayDue2 = ?,DueDate2 = ? "
+                                "WHERE %1 AND (Paid_Flag = ' ' OR Paid_Flag is null)")
+                     .arg(key),
                  {Parameter::kDecimalText, Parameter::kText, Parameter::kDecimalText, Parameter::kText,
-                  Parameter::kDecimalText, Parameter::kText, Parameter::kWhole});
+                  Parameter::kDecimalText, Parameter::kText,
+                  identity == RowIdentity::kCtid ? Parameter::kText : Parameter::kWhole});
     query.SetDecimalText(0, AmountText(s.balDue));
     query.SetText(1, s.dueDate);
     query.SetDecimalText(2, AmountText(s.payDue1));
     query.SetText(3, s.dueDate1);
     query.SetDecimalText(4, AmountText(s.payDue2));
     query.SetText(5, s.dueDate2);
-    query.SetWhole(6, billNo);
+    if (identity == RowIdentity::kCtid) {
+      query.SetText(6, CtidText(row));
+    } else {
+      query.SetWhole(6, row);
+    }
     query.Execute();
+    return static_cast<int>(query.RowsAffected());
   } catch (const DatabaseError& error) {
     throw DatabaseError(WithContext(error, QStringLiteral("Cannot write the amounts due of bill %1").arg(billNo)));
   }

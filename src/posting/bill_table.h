@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,9 +40,17 @@ struct PaymentPosting {
   QString paidFlag;     // "P" or one blank
 };
 
+// Which row of the bill table a recalculated schedule goes back to. Rows are
+// told apart by the database's own row identity where it has one (SQLite's
+// rowid, PostgreSQL's ctid packed as block * 65536 + item), so two rows with one
+// bill number, or a row with no number, each get their own schedule; on other
+// databases by the bill number.
+using RowKey = std::int64_t;
+
 // The columns the amount-due rules read from an unpaid bill.
 struct UnpaidBill {
-  qint64 billNo = 0;
+  RowKey row = 0;
+  qint64 billNo = 0;  // 0 when NULL
   QString fileKey;
   QString taxYr;
   QString descCode;
@@ -106,10 +115,14 @@ class BillTable {
   // Marks the bill paid; returns the number of rows changed.
   int PostPayment(const PaymentPosting& posting);
 
-  // Up to `limit` unpaid bills (Paid_Flag blank or NULL) with a bill number above `afterBillNo`, in bill-number order.
-  std::vector<UnpaidBill> UnpaidBillsAfter(qint64 afterBillNo, int limit);
-  // Writes a fresh schedule into an unpaid bill and marks it unpaid (blank flag and teller).
-  void WriteSchedule(qint64 billNo, const PaymentSchedule& schedule);
+  // Every unpaid bill (Paid_Flag blank or NULL), in the table's own order, handed
+  // to `visit` as it is read by one forward-only statement; the statement has
+  // been read to its end and closed when this returns, so no lock is left behind.
+  void ReadUnpaidBills(const std::function<void(const UnpaidBill&)>& visit);
+  // Writes a fresh schedule into the row and marks it unpaid (blank flag and
+  // teller), only if the row is still unpaid: a paid row is never touched.
+  // Returns the rows changed; `billNo` names the bill in an error.
+  int WriteSchedule(RowKey row, qint64 billNo, const PaymentSchedule& schedule);
 
   // The delete-payment search: bills whose number is `billNo` (when above 0) or whose SBL is `sbl`, by bill number.
   std::vector<BillRecord> SearchBills(qint64 billNo, const QString& sbl);
@@ -124,6 +137,10 @@ class BillTable {
   // A statement prepared on first use and kept: the passes run the same few
   // statements once per payment record or unpaid bill, straight through ODBC.
   OdbcStatement& Prepared(const QString& statement, std::vector<OdbcStatement::Parameter> parameters);
+  enum class RowIdentity { kRowid, kCtid, kBillNo };
+  RowIdentity Identity();
+
+  std::optional<RowIdentity> identity_;
 
   QSqlDatabase db_;
   std::map<QString, std::unique_ptr<OdbcStatement>> prepared_;

@@ -53,6 +53,16 @@ SQLHDBC ConnectionHandle(const QSqlDatabase& db) {
 
 }  // namespace
 
+QString OdbcDbmsName(const QSqlDatabase& db) {
+  const SQLHDBC connection = ConnectionHandle(db);
+  SQLWCHAR name[128] = {};
+  SQLSMALLINT length = 0;
+  if (!SQL_SUCCEEDED(SQLGetInfoW(connection, SQL_DBMS_NAME, name, sizeof name, &length)))
+    throw DatabaseError(WithDetail(QStringLiteral("Cannot ask the driver for its database's name"),
+                                   DiagnosticText(SQL_HANDLE_DBC, connection)));
+  return QString::fromUtf16(reinterpret_cast<const char16_t*>(name));
+}
+
 OdbcStatement::OdbcStatement(const QSqlDatabase& db, const QString& statement, std::vector<Parameter> parameters) {
   const SQLHDBC connection = ConnectionHandle(db);
   SQLHSTMT handle = SQL_NULL_HSTMT;

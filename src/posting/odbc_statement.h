@@ -10,6 +10,10 @@
 
 namespace pavlon {
 
+// The database product behind an open QODBC connection, as its driver names it
+// ("SQLite", "PostgreSQL", ...); throws DatabaseError when it is not open through ODBC.
+QString OdbcDbmsName(const QSqlDatabase& db);
+
 // One SQL statement prepared once straight on the ODBC connection of a Qt
 // QODBC database, with its parameters bound once to buffers it owns: each run
 // only refills the buffers and executes. This spares the per-row work of

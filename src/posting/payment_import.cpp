@@ -4,7 +4,8 @@
 #include "posting/payment_record.h"
 #include "textfile/file_new.h"
 
-#include <limits>
+#include <algorithm>
+#include <stdexcept>
 
 namespace pavlon {
 namespace {
@@ -30,18 +31,58 @@ QString StatusText(const LoadTotals& totals, const QString& billText) {
       .arg(billText);
 }
 
+// The payment file could not be read, or is no payment file at all.
+class PaymentFileError : public std::runtime_error {
+ public:
+  PaymentFileError(const QString& message, bool notPaymentFile)
+      : std::runtime_error(message.toStdString()), notPaymentFile_(notPaymentFile) {}
+  QString Message() const { return QString::fromStdString(what()); }
+  bool NotPaymentFile() const { return notPaymentFile_; }
+
+ private:
+  bool notPaymentFile_;
+};
+
+// The next piece of the file; a failed read is an error, never an early end of the file.
+std::string ReadRecord(FileNew& file, const QString& fileName, std::int64_t offset) {
+  std::string record = file.ReadStr(kPaymentRecordSize);
+  if (file.LastError()) {
+    throw PaymentFileError(QStringLiteral("Cannot read the payment file %1 at byte %2: %3")
+                               .arg(fileName)
+                               .arg(offset)
+                               .arg(QString::fromStdString(file.LastError().message())),
+                           false);
+  }
+  return record;
+}
+
+// Why the first piece of a file shows it is no payment file; empty when it may be one.
+// A payment record starts with its four-digit tax year.
+QString NotAPaymentFileReason(std::string_view first) {
+  if (first.size() < static_cast<size_t>(kPaymentRecordSize)) {
+    return QStringLiteral("it holds %1 bytes, less than one payment record of %2 bytes")
+        .arg(first.size())
+        .arg(kPaymentRecordSize);
+  }
+  const std::string_view year = first.substr(0, 4);
+  if (!std::all_of(year.begin(), year.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return QStringLiteral("its first record does not start with a four-digit year");
+  return {};
+}
+
 }  // namespace
 
 ImportOutcome PaymentImport::Run(const QString& fileName) {
   ImportOutcome outcome;
   WaitPointer wait(platform_);
   try {
-    // A path of three characters or fewer cannot name a payment file: nothing is posted or recalculated.
-    if (fileName.size() > 3) {
-      PostFile(fileName, outcome.totals);
-      RecalculateUnpaidBills();
-    }
+    PostFile(fileName, outcome.totals);
+    RecalculateUnpaidBills();
     outcome.completed = true;
+  } catch (const PaymentFileError& error) {
+    table_.Rollback();
+    outcome.notPaymentFile = error.NotPaymentFile();
+    outcome.error = error.Message();
   } catch (const DatabaseError& error) {
     table_.Rollback();
     outcome.error = error.Message();
@@ -60,11 +101,21 @@ void PaymentImport::PostFile(const QString& fileName, LoadTotals& totals) {
   const std::int64_t size = file.FileEnd();
   totals.recordEstimate = size / kPaymentRecordSize;
   file.FileStart();
+  std::string first = ReadRecord(file, fileName, 0);
+  if (const QString reason = NotAPaymentFileReason(first); !reason.isEmpty()) {
+    throw PaymentFileError(
+        QStringLiteral("%1 is not a payment file: %2. Nothing was posted.").arg(fileName, reason), true);
+  }
+  PostRecords(file, std::move(first), totals);
+  file.Close();
+}
 
+void PaymentImport::PostRecords(FileNew& file, std::string record, LoadTotals& totals) {
+  const QString fileName = QString::fromStdString(file.Name());
+  std::int64_t offset = 0;
   table_.Begin();
   int inTransaction = 0;
-  for (std::string record = file.ReadStr(kPaymentRecordSize); !record.empty();
-       record = file.ReadStr(kPaymentRecordSize)) {
+  for (; !record.empty(); record = ReadRecord(file, fileName, offset)) {
     if (record.size() < static_cast<size_t>(kPaymentRecordSize)) {
       // Only whole records are posted; a short tail of end-of-file bytes is no record at all.
       if (!IsEndOfFilePadding(record)) {
@@ -76,6 +127,7 @@ void PaymentImport::PostFile(const QString& fileName, LoadTotals& totals) {
       break;
     }
     PostRecord(record, totals);
+    offset += kPaymentRecordSize;
     if (++inTransaction == kPostingBatch) {
       table_.Commit();
       table_.Begin();
@@ -83,7 +135,6 @@ void PaymentImport::PostFile(const QString& fileName, LoadTotals& totals) {
     }
   }
   table_.Commit();
-  file.Close();
 }
 
 void PaymentImport::PostRecord(std::string_view text, LoadTotals& totals) {
@@ -125,20 +176,26 @@ void PaymentImport::PostRecord(std::string_view text, LoadTotals& totals) {
 }
 
 qint64 PaymentImport::RecalculateUnpaidBills() {
+  // Every unpaid row is read once, its schedule computed as it arrives; the
+  // read is over before the first write, so the writes never disturb it.
+  struct Pending {
+    RowKey row;
+    qint64 billNo;
+    ScheduleValues schedule;
+  };
+  std::vector<Pending> pending;
+  table_.ReadUnpaidBills([&](const UnpaidBill& bill) {
+    const ScheduleInputs inputs{bill.billAmt, bill.credit,   bill.fees,      bill.fileKey,
+                                bill.taxYr,   bill.descCode, bill.schoolCode};
+    pending.push_back({bill.row, bill.billNo, ComputeScheduleValues(inputs)});
+  });
   qint64 rewritten = 0;
-  qint64 after = std::numeric_limits<qint64>::min();
-  for (;;) {
-    const std::vector<UnpaidBill> bills = table_.UnpaidBillsAfter(after, kRecalculationBatch);
-    if (bills.empty()) break;
+  for (size_t start = 0; start < pending.size(); start += kRecalculationBatch) {
+    const size_t end = std::min(pending.size(), start + static_cast<size_t>(kRecalculationBatch));
     table_.Begin();
-    for (const UnpaidBill& bill : bills) {
-      const ScheduleInputs inputs{bill.billAmt,  bill.credit,   bill.fees,      bill.fileKey,
-                                  bill.taxYr,    bill.descCode, bill.schoolCode};
-      table_.WriteSchedule(bill.billNo, ComputePaymentSchedule(inputs));
-    }
+    for (size_t i = start; i < end; ++i)
+      rewritten += table_.WriteSchedule(pending[i].row, pending[i].billNo, pending[i].schedule.Texts());
     table_.Commit();
-    rewritten += static_cast<qint64>(bills.size());
-    after = bills.back().billNo;
   }
   return rewritten;
 }

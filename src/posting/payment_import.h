@@ -9,6 +9,8 @@
 
 namespace pavlon {
 
+class FileNew;
+
 // The sums one payment file loaded.
 struct LoadTotals {
   Decimal tax;
@@ -21,8 +23,9 @@ struct LoadTotals {
 
 struct ImportOutcome {
   LoadTotals totals;
-  bool completed = false;  // false when a database error stopped the run
-  QString error;           // the database's message, naming the record or bill
+  bool completed = false;       // false when the file was refused or an error stopped the run
+  bool notPaymentFile = false;  // the file was refused before anything was posted or recalculated
+  QString error;                // what stopped the run, naming the file, record or bill
 };
 
 // How many rows one transaction of the recalculation holds, and how many
@@ -31,8 +34,10 @@ inline constexpr int kRecalculationBatch = 10000;
 inline constexpr int kPostingBatch = 2000;
 
 // Posts a TCWEBFMA payment file to the bill table, then recomputes the amounts
-// due of every unpaid bill. Records whose bill cannot be found, or which could
-// not be posted, are shown to the user one by one; the run goes on. Work is
+// due of every unpaid bill. A file whose first record is not a payment record
+// is refused before anything changes. Records whose bill cannot be found, or
+// which could not be posted, are shown to the user one by one; the run goes
+// on. A database error or a read error of the file stops the run. Work is
 // committed in batches: a run that stops half-way leaves whole records
 // posted, and running the same file again ends in the same state.
 class PaymentImport {
@@ -45,6 +50,7 @@ class PaymentImport {
 
  private:
   void PostFile(const QString& fileName, LoadTotals& totals);
+  void PostRecords(FileNew& file, std::string record, LoadTotals& totals);
   void PostRecord(std::string_view record, LoadTotals& totals);
 
   BillTable table_;

@@ -34,7 +34,12 @@ std::string_view Cut(std::string_view record, size_t position, size_t width) {
 
 Decimal ImpliedCents(std::string_view digits) { return Decimal::FromCents(LegacyNumber(digits)); }
 
-QString Latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+// A field's bytes as text. A NUL shows as a blank: bound to a statement it would
+// end the text there, and a date or an SBL cut short is another value.
+QString Latin1(std::string_view text) {
+  QString latin1 = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+  return latin1.replace(QChar(u'\0'), QChar(u' '));
+}
 
 QString PaymentDateText(std::string_view record) {
   if (Cut(record, kPaymentDate) == "00000000") return QStringLiteral("01/03/") + Latin1(Cut(record, kYear));

@@ -5,10 +5,13 @@
 #include "test_extract.h"
 #include "test_platform.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace pavlon {
 namespace {
@@ -45,6 +48,14 @@ class ImportTest : public ::testing::TestWithParam<std::string> {
     const ImportOutcome outcome = import.Run(path);
     EXPECT_EQ(platform.waitDepth, 0) << "the wait pointer is gone after the run";
     return outcome;
+  }
+
+  // The amount-due recalculation alone; the bills rewritten.
+  qint64 Recalculate() {
+    DatabaseConnection connection;
+    const QString error = connection.Connect(db->ConnectionString());
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    return PaymentImport(connection.Database(), platform).RecalculateUnpaidBills();
   }
 
   static std::string File(const std::vector<PaymentRecordContent>& records) {
@@ -196,7 +207,7 @@ TEST_P(ImportTest, StoredAmountsAreReadToTheNearestCentBesideNonAsciiText) {
   // SQLite keeps NUMERIC values as REAL; a value with many decimals must still give its cents.
   db->Insert({{"Bill_No", "50"}, {"DescCode", "Y1"}, {"BillAmt", "100.004999999999"}, {"FileKey", "461800-Müller"}});
   db->Insert({{"Bill_No", "51"}, {"DescCode", "Y1"}, {"BillAmt", "99.9950000001"}, {"SchoolCode", "Ñ73001"}});
-  ASSERT_TRUE(Import(File({})).completed);
+  ASSERT_EQ(Recalculate(), 2);
   EXPECT_EQ(Col(50, "BalDue"), "100.00");
   EXPECT_EQ(Col(50, "PayDue1"), "101.00");
   EXPECT_EQ(Col(51, "BalDue"), "100.00");
@@ -226,6 +237,87 @@ TEST_P(ImportTest, AnUnreadableFileIsNamedAndTheRecalculationStillRuns) {
   EXPECT_EQ(Col(40, "DueDate"), "03/16/26");
 }
 
+// Rows that share a bill number, or have none, are each recalculated on their own;
+// a paid row is never touched, whatever number it shares.
+TEST_P(ImportTest, EveryUnpaidRowGetsItsOwnScheduleAndPaidRowsAreLeftAlone) {
+  // Extracts built by other programs need not keep bill numbers unique or filled in.
+  db->Exec("DROP INDEX ARLMYR_Bill_No");
+  if (db->Name() == "PostgreSQL") {
+    db->Exec("ALTER TABLE ARLMYR ALTER COLUMN Bill_No DROP NOT NULL");
+  } else {
+    std::string definition = test::BillTableDefinition(false);
+    definition.erase(definition.find(" NOT NULL"), 9);
+    db->Exec("DROP TABLE ARLMYR");
+    db->Exec(definition);
+  }
+  db->Insert({{"Bill_No", "500"}, {"DescCode", "Y1"}, {"Paid_Flag", "P"}, {"Teller", "LC"}, {"TotalTax", "100.00"}});
+  db->Insert({{"Bill_No", "500"}, {"DescCode", "Y1"}, {"BillAmt", "300.00"}});
+  db->Insert({{"Bill_No", "600"}, {"DescCode", "Y1"}, {"BillAmt", "100.00"}, {"Paid_Flag", std::nullopt}});
+  db->Insert({{"Bill_No", "600"}, {"DescCode", "Y1"}, {"BillAmt", "200.00"}});
+  db->Insert({{"Bill_No", std::nullopt}, {"DescCode", "Y1"}, {"BillAmt", "400.00"}});
+  EXPECT_EQ(Recalculate(), 4);
+  // Y1 adds 1 % by February 3 and 2 % by March 3.
+  const std::vector<std::string> expected = {
+      "Bill_No = 500 AND Paid_Flag = 'P' AND Teller = 'LC' AND BalDue IS NULL AND PayDue1 IS NULL AND DueDate = '  '",
+      "Bill_No = 500 AND Paid_Flag = ' ' AND BillAmt = 300 AND BalDue = 300 AND PayDue1 = 303 AND PayDue2 = 306",
+      "Bill_No = 600 AND Paid_Flag = ' ' AND BillAmt = 100 AND BalDue = 100 AND PayDue1 = 101 AND PayDue2 = 102",
+      "Bill_No = 600 AND Paid_Flag = ' ' AND BillAmt = 200 AND BalDue = 200 AND PayDue1 = 202 AND PayDue2 = 204",
+      "Bill_No IS NULL AND Paid_Flag = ' ' AND BalDue = 400 AND PayDue1 = 404 AND DueDate2 = '03/31/26'",
+  };
+  for (const std::string& where : expected) EXPECT_EQ(db->Count(where), 1) << where;
+}
+
+// A file that is no payment file is refused before anything changes: no
+// record posted, no recalculation, one message (by the caller), no totals.
+TEST_P(ImportTest, AFileThatIsNoPaymentFileChangesNothing) {
+  db->Insert({{"Bill_No", "7"}, {"SblPrt", "7"}, {"DescCode", "Y1"}});
+  std::string badYear = BuildPaymentRecord(Payment(7, "7", 10000, 10000));
+  badYear.replace(0, 4, "20a6");
+  const std::vector<std::tuple<const char*, std::string, const char*>> cases = {
+      {"empty", "", "holds 0 bytes"},
+      {"settings file", "[Defaults]\nIP=192.0.2.10\nPassWord=secret\n", "less than one payment record"},
+      {"one byte short", BuildPaymentRecord(Payment(7, "7", 10000, 10000)).substr(0, 703), "holds 703 bytes"},
+      {"database", std::string("SQLite format 3\0", 16) + std::string(4080, '\0'), "four-digit year"},
+      {"letter in the year", badYear + BuildPaymentRecord(Payment(7, "7", 10000, 10000)), "four-digit year"},
+  };
+  for (const auto& [name, bytes, reason] : cases) {
+    const ImportOutcome outcome = Import(bytes);
+    EXPECT_TRUE(outcome.notPaymentFile) << name;
+    EXPECT_FALSE(outcome.completed) << name;
+    EXPECT_TRUE(outcome.error.contains("is not a payment file")) << name << ": " << outcome.error.toStdString();
+    EXPECT_TRUE(outcome.error.contains(reason)) << name << ": " << outcome.error.toStdString();
+    EXPECT_FALSE(outcome.error.contains("secret")) << name;
+    EXPECT_EQ(Col(7, "Paid_Flag"), " ") << name;
+    EXPECT_EQ(Col(7, "DueDate"), "  ") << name << ": the recalculation ran";
+  }
+  EXPECT_TRUE(platform.messages.empty());
+}
+
+// A read error is no end of file: the run stops, names the file, the offset and the reason.
+TEST_P(ImportTest, AReadErrorStopsTheRunInsteadOfEndingTheFile) {
+  db->Insert({{"Bill_No", "8"}, {"DescCode", "Y1"}});
+  // A folder opens like a file, and every read of it fails.
+  const QString folder = files.filePath(QStringLiteral("TCWEBFMA.d"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const ImportOutcome outcome = ImportFile(folder);
+  EXPECT_FALSE(outcome.completed);
+  EXPECT_FALSE(outcome.notPaymentFile);
+  EXPECT_TRUE(outcome.error.contains(folder)) << outcome.error.toStdString();
+  EXPECT_TRUE(outcome.error.contains("at byte 0")) << outcome.error.toStdString();
+  EXPECT_TRUE(outcome.error.contains("Is a directory")) << outcome.error.toStdString();
+  EXPECT_EQ(Col(8, "DueDate"), "  ") << "no recalculation after a failed read";
+}
+
+// A NUL byte in a date or year field is a blank in the stored text, never its end.
+TEST_P(ImportTest, ANulInTheDateKeepsTheStoredDateWhole) {
+  db->Insert({{"Bill_No", "9"}, {"SblPrt", "9"}});
+  std::string record = BuildPaymentRecord(Payment(9, "9", 10000, 10000, 0, std::string("2026\0\0" "02", 8)));
+  const ImportOutcome outcome = Import(record);
+  ASSERT_TRUE(outcome.completed) << outcome.error.toStdString();
+  EXPECT_EQ(Col(9, "Paid_Date"), "  /02/2026");
+  EXPECT_EQ(Col(9, "Post_Date"), "  /02/2026");
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, ImportTest, ::testing::Values("SQLite", "PostgreSQL"),
                          [](const auto& info) { return info.param; });
 
@@ -252,6 +344,28 @@ TEST(ImportFailureTest, ADatabaseErrorStopsTheRunAndRollsBack) {
   EXPECT_TRUE(outcome.error.contains("locked")) << outcome.error.toStdString();
   EXPECT_EQ(db.Text(1, "Paid_Flag"), " ") << "bill 1 shared the rolled-back batch";
   EXPECT_EQ(platform.waitDepth, 0);
+}
+
+// An amount beyond the money type's range is refused where it would be written:
+// the run stops naming the bill, and no row carries the overflow marker.
+TEST(ImportFailureTest, AnAmountTooLargeToStoreStopsTheRunNamingTheBill) {
+  test::TestExtract db;
+  db.Insert({{"Bill_No", "69"}, {"DescCode", "Y1"}});
+  db.Insert({{"Bill_No", "70"}, {"DescCode", "Y1"}, {"BillAmt", "92000000000.00"}});
+  QTemporaryDir files;
+  const QString path = files.filePath("TCWEBFMA");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray::fromStdString(BuildPaymentRecord(Payment(69, "", 10000, 0, 0, "00000000", 'N'))));
+  file.close();
+  DatabaseConnection connection;
+  ASSERT_TRUE(connection.Connect(db.ConnectionString()).isEmpty());
+  test::TestPlatform platform;
+  const ImportOutcome outcome = PaymentImport(connection.Database(), platform).Run(path);
+  EXPECT_FALSE(outcome.completed);
+  EXPECT_TRUE(outcome.error.contains("bill 70")) << outcome.error.toStdString();
+  EXPECT_TRUE(outcome.error.contains("too large")) << outcome.error.toStdString();
+  EXPECT_EQ(db.Count("BalDue IS NOT NULL OR PayDue1 IS NOT NULL"), 0) << "the batch was rolled back";
 }
 
 }  // namespace
