@@ -12,6 +12,7 @@
 #include "transfer/new_year_download.h"
 #include "version.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
@@ -20,13 +21,17 @@
 
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <optional>
 
 namespace pavlon {
 namespace {
 
+// Exit status of every command.
+enum ExitStatus { kSuccess = 0, kFailure = 1, kUsageError = 2 };
+
 constexpr const char* kUsage =
-    "usage: pavlon-cli COMMAND [options]\n"
+    "usage: pavlon-cli COMMAND [options] [arguments]\n"
     "  sample [--home DIR] [--bills N] [--payments M] [--seed S]\n"
     "      write a sample extract, payment file TCWEBFMA and settings under DIR/Pavlon\n"
     "  import FILE [--home DIR] [--connect CONN]\n"
@@ -39,88 +44,157 @@ constexpr const char* kUsage =
     "      fetch the new year's extract from the server's /Data/ folder; the old one is kept as NAME-YYYY.mdb\n"
     "  calc\n"
     "      evaluate penalty and interest rules: tab-separated lines on standard input\n"
-    "  --version\n"
-    "DIR is the program folder (default: the folder of pavlon-cli); CONN an ODBC DSN or connection string.\n";
+    "  --version, --help\n"
+    "DIR is the program folder (default: the folder of pavlon-cli); CONN an ODBC DSN or connection string.\n"
+    "COMMAND --help describes one command. Exit status: 0 done, 1 failed while running, 2 usage error.\n";
 
 int Fail(const QString& message) {
   std::fprintf(stderr, "pavlon-cli: %s\n", message.toLocal8Bit().constData());
-  return 2;
+  return kFailure;
 }
 
-// Options of the form --name VALUE after the command; everything else is positional.
-struct Arguments {
-  QStringList positional;
-  QMap<QString, QString> options;
-  QString error;
-};
+// One command's options and arguments, parsed by QCommandLineParser: an
+// unknown option, a missing value or a stray argument is a usage error.
+class Arguments {
+ public:
+  struct Spec {
+    const char* command;
+    const char* description;
+    QStringList positional;  // names of the required arguments, in order
+    QStringList options;     // names among the shared options below
+  };
 
-Arguments ParseArguments(const QStringList& args) {
-  Arguments parsed;
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    if (args[i].startsWith(QStringLiteral("--"))) {
-      if (i + 1 >= args.size()) {
-        parsed.error = QStringLiteral("%1 needs a value").arg(args[i]);
-        break;
-      }
-      parsed.options.insert(args[i].mid(2), args[i + 1]);
-      ++i;
-    } else {
-      parsed.positional << args[i];
-    }
+  explicit Arguments(const Spec& spec) : spec_(spec) {
+    parser_.setApplicationDescription(QString::fromLatin1(spec.description));
+    parser_.addHelpOption();
+    for (const QString& name : spec.positional) parser_.addPositionalArgument(name, QString());
+    for (const QString& name : spec.options) parser_.addOption(SharedOption(name));
   }
-  return parsed;
-}
 
-std::optional<int> IntOption(const Arguments& args, const QString& name, int fallback, QString& error) {
-  if (!args.options.contains(name)) return fallback;
-  bool ok = false;
-  const int value = args.options.value(name).toInt(&ok);
-  if (!ok || value < 0) {
-    error = QStringLiteral("--%1 takes a whole number, not \"%2\"").arg(name, args.options.value(name));
+  // Parses the arguments after the command. On nullopt the caller is done and
+  // returns the exit status (help printed, or a usage error shown).
+  std::optional<int> Parse(const QStringList& arguments) {
+    if (!parser_.parse(QStringList{QStringLiteral("pavlon-cli %1").arg(QLatin1String(spec_.command))} + arguments))
+      return UsageError(parser_.errorText());
+    if (parser_.isSet(QStringLiteral("help"))) {
+      std::printf("%s", HelpText().toLocal8Bit().constData());
+      return kSuccess;
+    }
+    const QStringList given = parser_.positionalArguments();
+    if (given.size() > spec_.positional.size())
+      return UsageError(QStringLiteral("unexpected argument \"%1\"").arg(given.value(spec_.positional.size())));
+    if (given.size() < spec_.positional.size())
+      return UsageError(QStringLiteral("%1 is missing").arg(spec_.positional.value(given.size())));
     return std::nullopt;
   }
-  return value;
-}
 
-ProgramFolder HomeFolder(const Arguments& args) {
-  return ProgramFolder(args.options.value(QStringLiteral("home"), ProgramFolder::ExecutableFolder()));
-}
+  // A malformed command line: the fault, then the command's usage.
+  int UsageError(const QString& message) const {
+    std::fprintf(stderr, "pavlon-cli %s: %s\n%s", spec_.command, message.toLocal8Bit().constData(),
+                 HelpText().toLocal8Bit().constData());
+    return kUsageError;
+  }
+  // A well-formed command line with a value that cannot be right: the fault alone.
+  static int BadValue(const QString& message) {
+    std::fprintf(stderr, "pavlon-cli: %s\n", message.toLocal8Bit().constData());
+    return kUsageError;
+  }
 
-int Sample(const Arguments& args) {
-  QString error;
-  const auto bills = IntOption(args, QStringLiteral("bills"), SampleOptions{}.bills, error);
-  const auto payments = IntOption(args, QStringLiteral("payments"), SampleOptions{}.payments, error);
-  const auto seed = IntOption(args, QStringLiteral("seed"), static_cast<int>(SampleOptions{}.seed), error);
-  if (!error.isEmpty()) return Fail(error);
-  const ProgramFolder folder = HomeFolder(args);
-  error = WriteSampleData(folder, {*bills, *payments, static_cast<unsigned>(*seed)});
-  if (!error.isEmpty()) return Fail(error);
+  QString Positional(int index) const { return parser_.positionalArguments().value(index); }
+  bool IsSet(const QString& name) const { return parser_.isSet(name); }
+  QString Value(const QString& name) const { return parser_.value(name); }
+
+  // A whole-number option within [low, high], or the fallback when not given; nullopt after a usage error.
+  std::optional<int> Whole(const QString& name, int fallback, int low, int high, int& status) const {
+    if (!IsSet(name)) return fallback;
+    bool ok = false;
+    const int value = Value(name).toInt(&ok);
+    if (ok && value >= low && value <= high) return value;
+    status = BadValue(QStringLiteral("--%1 takes a whole number from %2 to %3, not \"%4\"")
+                            .arg(name)
+                            .arg(low)
+                            .arg(high)
+                            .arg(Value(name)));
+    return std::nullopt;
+  }
+
+  ProgramFolder HomeFolder() const {
+    return ProgramFolder(IsSet(QStringLiteral("home")) ? Value(QStringLiteral("home")) : ProgramFolder::ExecutableFolder());
+  }
+
+ private:
+  static QCommandLineOption SharedOption(const QString& name) {
+    static const QMap<QString, QPair<QString, QString>> kOptions = {
+        {QStringLiteral("home"), {QStringLiteral("The program folder; its Pavlon folder holds the settings, the extract and the journal."), QStringLiteral("DIR")}},
+        {QStringLiteral("connect"), {QStringLiteral("An ODBC DSN or connection string to use instead of the remembered data source."), QStringLiteral("CONN")}},
+        {QStringLiteral("port"), {QStringLiteral("The web server's FTP port (21)."), QStringLiteral("P")}},
+        {QStringLiteral("year"), {QStringLiteral("The year of the extract being replaced, for its archive name (this year)."), QStringLiteral("YYYY")}},
+        {QStringLiteral("bills"), {QStringLiteral("Bills in the sample extract."), QStringLiteral("N")}},
+        {QStringLiteral("payments"), {QStringLiteral("Records in the sample payment file."), QStringLiteral("M")}},
+        {QStringLiteral("seed"), {QStringLiteral("Seed of the sample's random numbers."), QStringLiteral("S")}},
+    };
+    const auto option = kOptions.value(name);
+    return QCommandLineOption(name, option.first, option.second);
+  }
+
+  QString HelpText() const {
+    QString text = parser_.helpText();
+    // Qt names the program by its full path; the command's own name reads better.
+    const qsizetype end = text.indexOf(QLatin1Char('\n'));
+    const QString usage = QStringLiteral("Usage: pavlon-cli %1 [options]%2")
+                              .arg(QLatin1String(spec_.command),
+                                   spec_.positional.isEmpty() ? QString() : QLatin1Char(' ') + spec_.positional.join(' '));
+    return usage + text.mid(end);
+  }
+
+  Spec spec_;
+  QCommandLineParser parser_;
+};
+
+int Sample(const QStringList& rest) {
+  Arguments args({"sample", "Writes a sample extract, payment file TCWEBFMA and settings under DIR/Pavlon.", {},
+                  {"home", "bills", "payments", "seed"}});
+  if (const auto done = args.Parse(rest)) return *done;
+  int status = kSuccess;
+  constexpr int kMost = std::numeric_limits<int>::max();
+  const auto bills = args.Whole(QStringLiteral("bills"), SampleOptions{}.bills, 0, kMost, status);
+  if (!bills) return status;
+  const auto payments = args.Whole(QStringLiteral("payments"), SampleOptions{}.payments, 0, kMost, status);
+  if (!payments) return status;
+  const auto seed = args.Whole(QStringLiteral("seed"), static_cast<int>(SampleOptions{}.seed), 0, kMost, status);
+  if (!seed) return status;
+  const ProgramFolder folder = args.HomeFolder();
+  if (const QString error = WriteSampleData(folder, {*bills, *payments, static_cast<unsigned>(*seed)});
+      !error.isEmpty())
+    return Fail(error);
   std::printf("Sample extract, payment file and settings written to %s\n",
               folder.PavlonDir().toLocal8Bit().constData());
-  return 0;
+  return kSuccess;
 }
 
 // The data source: --connect, else the remembered LastFile, else the program's own extract.
 QString DataSource(const Arguments& args, const SettingsFile& settings) {
-  if (args.options.contains(QStringLiteral("connect"))) return args.options.value(QStringLiteral("connect"));
+  if (args.IsSet(QStringLiteral("connect"))) return args.Value(QStringLiteral("connect"));
   const QString remembered = settings.Read(settings_key::kLastFile).trimmed();
   if (!remembered.isEmpty()) return remembered;
   return SqliteExtractConnectionString(settings.Folder().ExtractFile(settings.Read(settings_key::kTaxInfo)));
 }
 
 QString Connect(const Arguments& args, DatabaseConnection& connection) {
-  const SettingsFile settings(HomeFolder(args));
+  const SettingsFile settings(args.HomeFolder());
   const QString source = DataSource(args, settings);
   if (QString error = connection.Connect(source); !error.isEmpty())
-    return QStringLiteral("cannot connect to %1: %2").arg(source, error);
+    return QStringLiteral("cannot connect to %1: %2").arg(ShownDataSource(source), error);
   if (QString error = BillTable::CheckTableExists(connection.Database()); !error.isEmpty())
-    return QStringLiteral("%1: %2").arg(source, error);
+    return QStringLiteral("%1: %2").arg(ShownDataSource(source), error);
   return {};
 }
 
-int Import(const Arguments& args) {
-  if (args.positional.size() != 1) return Fail(QStringLiteral("import needs exactly one payment file"));
-  const QString file = args.positional.first();
+int Import(const QStringList& rest) {
+  Arguments args({"import", "Posts a TCWEBFMA payment file and recomputes the amounts due of unpaid bills.",
+                  {QStringLiteral("FILE")}, {"home", "connect"}});
+  if (const auto done = args.Parse(rest)) return *done;
+  const QString file = args.Positional(0);
   const QFileInfo info(file);
   if (!info.isFile() || !info.isReadable()) return Fail(QStringLiteral("cannot read the payment file %1").arg(file));
   DatabaseConnection connection;
@@ -129,27 +203,31 @@ int Import(const Arguments& args) {
   ConsolePlatform platform;
   PaymentImport import(connection.Database(), platform);
   const ImportOutcome outcome = import.Run(file);
+  if (outcome.notPaymentFile) return Fail(outcome.error);
   if (!outcome.completed) return Fail(QStringLiteral("import of %1 stopped: %2").arg(file, outcome.error));
   QString text = LoadTotalsText(outcome.totals);
   text.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
   std::printf("%s\n%s", kLoadTotalsCaption, text.toLocal8Bit().constData());
-  return 0;
+  return kSuccess;
 }
 
-int DeletePayment(const Arguments& args) {
-  if (args.positional.size() != 1) return Fail(QStringLiteral("delete-payment needs exactly one bill number"));
+int DeletePayment(const QStringList& rest) {
+  Arguments args({"delete-payment",
+                  "Deletes the payment of bill BILL and writes its fresh schedule; the old payment is kept in "
+                  "DeletedPayments.csv.",
+                  {QStringLiteral("BILL")}, {"home", "connect"}});
+  if (const auto done = args.Parse(rest)) return *done;
   bool isNumber = false;
-  const qint64 billNo = args.positional.first().toLongLong(&isNumber);
-  if (!isNumber || billNo <= 0)
-    return Fail(QStringLiteral("\"%1\" is not a bill number").arg(args.positional.first()));
+  const qint64 billNo = args.Positional(0).toLongLong(&isNumber);
+  if (!isNumber || billNo <= 0) return Arguments::BadValue(QStringLiteral("\"%1\" is not a bill number").arg(args.Positional(0)));
   DatabaseConnection connection;
   if (QString error = Connect(args, connection); !error.isEmpty()) return Fail(error);
 
-  PaymentReversal reversal(connection.Database(), HomeFolder(args));
+  PaymentReversal reversal(connection.Database(), args.HomeFolder());
   const DeletionOutcome outcome = reversal.DeletePayment(billNo, QDateTime::currentDateTime());
   if (!outcome.deleted) return Fail(QStringLiteral("%1: %2").arg(outcome.caption, outcome.text));
   std::printf("%s\n%s\n", outcome.caption.toLocal8Bit().constData(), outcome.text.toLocal8Bit().constData());
-  return 0;
+  return kSuccess;
 }
 
 int ReportTransfer(const TransferResult& result) {
@@ -157,7 +235,7 @@ int ReportTransfer(const TransferResult& result) {
   if (!result.warning.isEmpty()) std::fprintf(stderr, "warning: %s\n", result.warning.toLocal8Bit().constData());
   if (result.Ok()) {
     std::printf("%s\n", result.text.toLocal8Bit().constData());
-    return 0;
+    return kSuccess;
   }
   const QString text = result.outcome == TransferOutcome::kLogOnFailed
                            ? QStringLiteral("%1: %2 (%3)").arg(result.caption, kLogOnFailedText, result.reason)
@@ -166,13 +244,23 @@ int ReportTransfer(const TransferResult& result) {
 }
 
 // The transfer commands read the address, the file name and the accounts from the settings file.
-int Transfer(const Arguments& args, bool newYear) {
-  QString error;
-  const auto port = IntOption(args, QStringLiteral("port"), 21, error);
-  const auto year = IntOption(args, QStringLiteral("year"), QDate::currentDate().year(), error);
-  if (!error.isEmpty()) return Fail(error);
+int Transfer(const QStringList& rest, bool newYear) {
+  Arguments args = newYear ? Arguments({"new-year",
+                                        "Fetches the new year's extract from the server's /Data/ folder; the old "
+                                        "one is kept as NAME-YYYY.mdb.",
+                                        {}, {"home", "port", "year"}})
+                           : Arguments({"upload",
+                                        "Sends the extract to the web server with the settings' address and "
+                                        "upload account.",
+                                        {}, {"home", "port"}});
+  if (const auto done = args.Parse(rest)) return *done;
+  int status = kSuccess;
+  const auto port = args.Whole(QStringLiteral("port"), 21, 1, 65535, status);
+  if (!port) return status;
+  const auto year = args.Whole(QStringLiteral("year"), QDate::currentDate().year(), 1000, 9999, status);
+  if (!year) return status;
   ConsolePlatform platform;
-  ShellContext context(HomeFolder(args), platform);
+  ShellContext context(args.HomeFolder(), platform);
   context.GetLastSqlFile();
   TransferObserver observer;
   observer.step = [](const QString& step) { std::fprintf(stderr, "%s\n", step.toLocal8Bit().constData()); };
@@ -186,30 +274,40 @@ int Transfer(const Arguments& args, bool newYear) {
       observer));
 }
 
+int Calc(const QStringList& rest) {
+  Arguments args({"calc",
+                  "Evaluates penalty and interest rules: one tab-separated line per call on standard input, "
+                  "one result line each on standard output.",
+                  {}, {}});
+  if (const auto done = args.Parse(rest)) return *done;
+  // The evaluator streams millions of lines; C stdio is not used alongside it.
+  std::ios::sync_with_stdio(false);
+  return RunCalcCommand(std::cin, std::cout);
+}
+
 int Run(const QStringList& all) {
-  if (all.isEmpty()) {
-    std::fputs(kUsage, stderr);
-    return 2;
+  const QString command = all.value(0);
+  const QStringList rest = all.mid(1);
+  if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
+    std::fputs(kUsage, stdout);
+    return kSuccess;
   }
-  const QString command = all.first();
-  const Arguments args = ParseArguments(all.mid(1));
-  if (!args.error.isEmpty()) return Fail(args.error);
   if (command == QLatin1String("--version")) {
     std::printf("pavlon-cli %s\n", VersionText());
-    return 0;
+    return kSuccess;
   }
-  if (command == QLatin1String("calc")) {
-    // The evaluator streams millions of lines; C stdio is not used alongside it.
-    std::ios::sync_with_stdio(false);
-    return RunCalcCommand(std::cin, std::cout);
+  if (command == QLatin1String("calc")) return Calc(rest);
+  if (command == QLatin1String("sample")) return Sample(rest);
+  if (command == QLatin1String("import")) return Import(rest);
+  if (command == QLatin1String("delete-payment")) return DeletePayment(rest);
+  if (command == QLatin1String("upload")) return Transfer(rest, false);
+  if (command == QLatin1String("new-year")) return Transfer(rest, true);
+  if (command.isEmpty()) {
+    std::fprintf(stderr, "pavlon-cli: a command is missing\n%s", kUsage);
+  } else {
+    std::fprintf(stderr, "pavlon-cli: unknown command \"%s\"\n%s", command.toLocal8Bit().constData(), kUsage);
   }
-  if (command == QLatin1String("sample")) return Sample(args);
-  if (command == QLatin1String("import")) return Import(args);
-  if (command == QLatin1String("delete-payment")) return DeletePayment(args);
-  if (command == QLatin1String("upload")) return Transfer(args, false);
-  if (command == QLatin1String("new-year")) return Transfer(args, true);
-  std::fputs(kUsage, stderr);
-  return Fail(QStringLiteral("unknown command \"%1\"").arg(command));
+  return kUsageError;
 }
 
 }  // namespace

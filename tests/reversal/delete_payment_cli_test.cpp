@@ -3,6 +3,8 @@
 
 #include <QProcess>
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 namespace pavlon {
@@ -35,14 +37,15 @@ TEST(DeletePaymentCliTest, PrintsTheCaptionAndTextOfTheDeletion) {
 TEST(DeletePaymentCliTest, ABillThatIsNotThereOrNotANumberIsAnError) {
   test::TestExtract extract;
   extract.Insert({{"Bill_No", "1234"}, {"Paid_Flag", "P"}});
-  const std::vector<std::pair<QString, std::string>> cases = {
-      {"999", "pavlon-cli: Bill # 999: Payment NOT deleted: no bill has the number 999.\n"},
-      {"12x", "pavlon-cli: \"12x\" is not a bill number\n"},
-      {"0", "pavlon-cli: \"0\" is not a bill number\n"},
+  // A bill that is not there fails at run time (1); a text that is no bill number is a usage error (2).
+  const std::vector<std::tuple<QString, std::string, int>> cases = {
+      {"999", "pavlon-cli: Bill # 999: Payment NOT deleted: no bill has the number 999.\n", 1},
+      {"12x", "pavlon-cli: \"12x\" is not a bill number\n", 2},
+      {"0", "pavlon-cli: \"0\" is not a bill number\n", 2},
   };
-  for (const auto& [bill, error] : cases) {
+  for (const auto& [bill, error, exitCode] : cases) {
     const CliRun run = DeletePayment(extract, bill);
-    EXPECT_NE(run.exitCode, 0) << bill.toStdString();
+    EXPECT_EQ(run.exitCode, exitCode) << bill.toStdString();
     EXPECT_EQ(run.err, error);
     EXPECT_EQ(run.out, "");
   }

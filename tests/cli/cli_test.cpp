@@ -1,0 +1,141 @@
+// pavlon-cli's command line: what it accepts, what it refuses before anything runs, its exit status.
+#include "config/settings_file.h"
+#include "posting/payment_record.h"
+#include "test_extract.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pavlon {
+namespace {
+
+struct CliRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+CliRun RunCli(const QStringList& arguments, const QString& workingFolder = {}) {
+  QProcess cli;
+  if (!workingFolder.isEmpty()) cli.setWorkingDirectory(workingFolder);
+  cli.start(PAVLON_CLI, arguments);
+  if (!cli.waitForFinished(60000)) return {};
+  return {cli.exitCode(), cli.readAllStandardOutput().toStdString(), cli.readAllStandardError().toStdString()};
+}
+
+void WriteFile(const QString& path, const std::string& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+std::string PaymentFor(qint64 billNo) {
+  return BuildPaymentRecord({2026, billNo, Decimal::FromCents(10000), 'Y', Decimal::FromCents(10000), Decimal(),
+                             "20260302", ""});
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    extract.Insert({{"Bill_No", "5"}, {"DescCode", "Y1"}});
+    payments = extract.Folder().PavlonFile(QStringLiteral("TCWEBFMA"));
+    WriteFile(payments, PaymentFor(5));
+  }
+  QStringList Home() const { return {QStringLiteral("--home"), extract.Home()}; }
+
+  test::TestExtract extract;
+  QString payments;
+};
+
+// A mistyped command line runs nothing: usage error, exit 2, the fault named, usage on stderr.
+TEST_F(CliTest, AMalformedCommandLineRunsNothing) {
+  const std::vector<std::pair<QStringList, const char*>> cases = {
+      {{"import", payments, "--conect", extract.ConnectionString()}, "'conect'"},
+      {{"import", payments, "--home"}, "--home"},
+      {{"import", payments, payments}, "unexpected argument"},
+      {{"import"}, "FILE is missing"},
+      {{"delete-payment", "5", "--port", "21"}, "'port'"},
+      {{"calc", "extra"}, "unexpected argument"},
+      {{"upload", "--port", "99999"}, "--port"},
+      {{"sample", "--bills", "ten"}, "--bills"},
+      {{"imprt", payments}, "unknown command"},
+      {{}, "command is missing"},
+  };
+  for (const auto& [arguments, fault] : cases) {
+    const bool takesHome = !arguments.isEmpty() && arguments[0] != "imprt" && arguments[0] != "calc";
+    const CliRun run = RunCli(arguments + (takesHome ? Home() : QStringList()));
+    const std::string what = arguments.join(' ').toStdString();
+    EXPECT_EQ(run.exitCode, 2) << what;
+    EXPECT_NE(run.err.find(fault), std::string::npos) << what << "\n" << run.err;
+    EXPECT_EQ(run.out, "") << what;
+  }
+  EXPECT_EQ(extract.Text(5, "Paid_Flag"), " ") << "nothing was posted";
+  EXPECT_EQ(extract.Text(5, "DueDate"), "  ") << "nothing was recalculated";
+}
+
+TEST_F(CliTest, HelpGoesToStandardOutputAndSucceeds) {
+  for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"-h"}, QStringList{"import", "--help"},
+                                       QStringList{"delete-payment", "-h"}}) {
+    const CliRun run = RunCli(arguments);
+    EXPECT_EQ(run.exitCode, 0) << arguments.join(' ').toStdString();
+    EXPECT_NE(run.out.find("sage"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST_F(CliTest, OptionsTakeTheirValueAfterAnEqualsSign) {
+  const CliRun run = RunCli({"import", payments, "--home=" + extract.Home(), "--connect=" + extract.ConnectionString()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(extract.Text(5, "Paid_Flag"), "P");
+}
+
+// A path of three characters or fewer is a file like any other on the command line.
+TEST_F(CliTest, AShortPaymentFilePathIsPosted) {
+  ASSERT_TRUE(QFile::copy(payments, QDir(extract.Home()).filePath("abc")));
+  const CliRun run = RunCli(QStringList{"import", "abc"} + Home(), extract.Home());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("100.00"), std::string::npos) << run.out;
+  EXPECT_EQ(extract.Text(5, "Paid_Flag"), "P");
+}
+
+// Failures at run time exit 1 and change nothing.
+TEST_F(CliTest, AFileThatIsNoPaymentFileFailsWithoutChangingAnything) {
+  const SettingsFile settings(extract.Folder());
+  ASSERT_TRUE(settings.Write({{settings_key::kPassWord, "s3cret-pass"}}).isEmpty());
+  for (const QString& file : {extract.Path(), settings.Path()}) {
+    const CliRun run = RunCli(QStringList{"import", file} + Home());
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("is not a payment file"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("s3cret-pass"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(extract.Text(5, "DueDate"), "  ");
+}
+
+// A missing extract is named, and never created as an empty database that an upload would then send.
+TEST_F(CliTest, AMissingExtractIsNamedAndNotCreated) {
+  const QString moved = extract.Path() + ".moved";
+  ASSERT_TRUE(QFile::rename(extract.Path(), moved));
+  const SettingsFile settings(extract.Folder());
+  // As the program remembered it before it added NoCreat=1, and as it remembers it now.
+  for (const QString& lastFile : {QStringLiteral("DRIVER=SQLite3;DATABASE=%1;BigInt=1").arg(extract.Path()),
+                                  extract.ConnectionString(), QString()}) {
+    ASSERT_TRUE(settings.Write({{settings_key::kLastFile, lastFile}}).isEmpty());
+    for (const QStringList& command : {QStringList{"import", payments}, QStringList{"delete-payment", "5"}}) {
+      const CliRun run = RunCli(command + Home());
+      EXPECT_EQ(run.exitCode, 1) << run.err;
+      EXPECT_NE(run.err.find(extract.Path().toStdString() + " does not exist"), std::string::npos) << run.err;
+      EXPECT_FALSE(QFileInfo::exists(extract.Path())) << "an empty extract was created";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pavlon
