@@ -13,6 +13,7 @@ class ConsolePlatform : public PlatformServices {
   std::optional<QString> ChooseDataSource(const DataSourceChoices&) override { return std::nullopt; }
   void SetWaitPointer(bool) override {}
   void ShowStatus(const QString&) override {}
+  void ShowNotice(const QString& text) override;
 };
 
 }  // namespace pavlon

@@ -1,5 +1,7 @@
 #include "config/database_connection.h"
 
+#include "posting/bill_table.h"
+
 #include <QAtomicInt>
 #include <QFileInfo>
 #include <QSqlError>
@@ -37,11 +39,17 @@ std::optional<QString> SqliteDatabaseFile(const QString& source) {
   return ConnectionStringValue(source, QStringLiteral("DATABASE")).value_or(QString());
 }
 
+QString WithOption(const QString& source, const QString& key, const QString& value) {
+  if (ConnectionStringValue(source, key)) return source;
+  return source + (source.endsWith(QLatin1Char(';')) ? QString() : QStringLiteral(";")) + key + '=' + value;
+}
+
 // The SQLite3 driver creates an empty database where the file is missing unless
-// told not to; a string typed or remembered without NoCreat=1 gets it.
-QString WithoutCreation(const QString& source) {
-  if (ConnectionStringValue(source, QStringLiteral("NoCreat"))) return source;
-  return source.endsWith(QLatin1Char(';')) ? source + QStringLiteral("NoCreat=1") : source + QStringLiteral(";NoCreat=1");
+// told not to (NoCreat), and waits 100 s for a lock before it says so (Timeout,
+// in ms): a string typed or remembered without them gets ours.
+QString SqliteOptions(const QString& source) {
+  const QString noCreation = WithOption(source, QStringLiteral("NoCreat"), QStringLiteral("1"));
+  return WithOption(noCreation, QStringLiteral("Timeout"), QString::number(kLockNoticeAfter.count()));
 }
 
 }  // namespace
@@ -95,7 +103,7 @@ QString DatabaseConnection::Connect(const QString& requested) {
   QString source = requested;
   if (const std::optional<QString> file = SqliteDatabaseFile(requested)) {
     if (!QFileInfo(*file).isFile()) return QStringLiteral("The extract file %1 does not exist.").arg(*file);
-    source = WithoutCreation(requested);
+    source = SqliteOptions(requested);
   }
   QSqlDatabase db = QSqlDatabase::database(name_, false);
   if (!db.isValid()) return QStringLiteral("The Qt ODBC driver (QODBC) is not available.");

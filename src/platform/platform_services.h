@@ -34,6 +34,9 @@ class PlatformServices {
   virtual void SetWaitPointer(bool waiting) = 0;
   // The main window's status-bar text.
   virtual void ShowStatus(const QString& text) = 0;
+  // A condition the user should know of while the work goes on, such as a wait
+  // for a locked database: the status bar in the windows, a line on the console.
+  virtual void ShowNotice(const QString& text) { ShowStatus(text); }
 };
 
 }  // namespace pavlon

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <limits>
+#include <thread>
 
 #include <charconv>
 
@@ -162,12 +163,55 @@ QString BillTable::CheckTableExists(const QSqlDatabase& db) {
   return ErrorText(query.lastError(), QStringLiteral("The data source has no bill table ARLMYR"));
 }
 
+namespace {
+
+// SQLite's busy and locked conditions as its driver words them.
+bool IsLockedError(const QString& message) {
+  return message.contains(QLatin1String("database is locked"), Qt::CaseInsensitive) ||
+         message.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+void BillTable::Patiently(const std::function<void()>& operation) {
+  const auto start = std::chrono::steady_clock::now();
+  bool told = false;
+  for (;;) {
+    try {
+      operation();
+      return;
+    } catch (const DatabaseError& error) {
+      if (!IsLockedError(error.Message())) throw;
+      const auto waited = std::chrono::steady_clock::now() - start;
+      if (waited >= lockWait_.giveUpAfter) {
+        throw DatabaseError(QStringLiteral("Gave up %1 after %2 s: %3")
+                                .arg(kWaitingForLockText)
+                                .arg(std::chrono::duration_cast<std::chrono::seconds>(waited).count())
+                                .arg(error.Message()));
+      }
+      if (!told && lockWait_.notice) lockWait_.notice(kWaitingForLockText);
+      told = true;
+      // A driver that does not wait itself is not asked again at once.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+}
+
 void BillTable::Begin() {
   if (!db_.transaction()) throw DatabaseError(ErrorText(db_.lastError(), QStringLiteral("Cannot start a transaction")));
+  if (Identity() != RowIdentity::kRowid) return;
+  // SQLite takes a transaction's write lock only at its first write. Waiting
+  // for it then, while holding the read lock of the reads before, can deadlock
+  // with another program that waits for that read lock to commit its own
+  // writes. A write that changes nothing takes the write lock first, so a busy
+  // database is a wait at the start of the transaction, never in its middle.
+  Patiently([&] { Prepared(QStringLiteral("UPDATE ARLMYR Set Bill_No = Bill_No WHERE 1 = 0"), {}).Execute(); });
 }
 
 void BillTable::Commit() {
-  if (!db_.commit()) throw DatabaseError(ErrorText(db_.lastError(), QStringLiteral("Cannot commit")));
+  Patiently([&] {
+    if (!db_.commit()) throw DatabaseError(ErrorText(db_.lastError(), QStringLiteral("Cannot commit")));
+  });
 }
 
 void BillTable::Rollback() { db_.rollback(); }
@@ -181,7 +225,7 @@ std::optional<Decimal> BillTable::FindPaymentBillAmount(qint64 billNo, const QSt
               : Prepared(QStringLiteral("Select BillAmt,Bill_No from ArlmYr where Bill_No = ?"), {Parameter::kWhole});
     query.SetWhole(0, billNo);
     if (bySbl) query.SetText(1, sbl);
-    query.Execute();
+    Patiently([&] { query.Execute(); });
     std::optional<Decimal> byNumber;
     std::optional<Decimal> firstBySbl;
     while (!byNumber && query.Fetch()) {
@@ -219,7 +263,7 @@ int BillTable::PostPayment(const PaymentPosting& p) {
     query.SetText(7, p.paidDate);
     query.SetDecimalText(8, AmountText(p.totalPaid));
     query.SetWhole(9, p.billNo);
-    query.Execute();
+    Patiently([&] { query.Execute(); });
     return static_cast<int>(query.RowsAffected());
   } catch (const DatabaseError& error) {
     throw DatabaseError(WithContext(error, QStringLiteral("Cannot post the payment of bill %1").arg(p.billNo)));
@@ -278,7 +322,8 @@ void BillTable::ReadUnpaidBills(const std::function<void(const UnpaidBill&)>& vi
                                        "from ArlmYr where (Paid_Flag = ' ' OR Paid_Flag is null)%2")
                             .arg(key, condition),
                         {});
-    query.Execute();
+    // Once the first row is read, the read holds its lock to the end.
+    Patiently([&] { query.Execute(); });
     UnpaidBill b;
     while (query.Fetch()) {
       b.row = identity == RowIdentity::kCtid ? PackedCtid(query.Text(0)) : query.Whole(0);
@@ -326,7 +371,7 @@ int BillTable::WriteSchedule(RowKey row, qint64 billNo, const PaymentSchedule& s
     } else {
       query.SetWhole(6, row);
     }
-    query.Execute();
+    Patiently([&] { query.Execute(); });
     return static_cast<int>(query.RowsAffected());
   } catch (const DatabaseError& error) {
     throw DatabaseError(WithContext(error, QStringLiteral("Cannot write the amounts due of bill %1").arg(billNo)));

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -93,13 +94,24 @@ struct BillRecord {
   QString creditNo;
 };
 
+// How long the bill table's statements wait for a database that another program
+// holds locked. The SQLite driver itself waits kLockNoticeAfter on each try (the
+// connection sets its Timeout); then the user is told, and the statement is
+// tried again until giveUpAfter has passed.
+inline constexpr std::chrono::milliseconds kLockNoticeAfter{2000};
+inline const QString kWaitingForLockText = QStringLiteral("waiting for the database (locked by another program)");
+struct LockWait {
+  std::chrono::milliseconds giveUpAfter{30000};
+  std::function<void(const QString& notice)> notice;  // told once per wait
+};
+
 // The bill table ARLMYR. Every statement the program runs on it lives here;
 // values are always bound parameters, so a quote in an SBL or a file can never
 // change a statement. NULLs read as blanks (text) and zero (amounts); amounts
 // are rounded to cents as soon as they are read.
 class BillTable {
  public:
-  explicit BillTable(QSqlDatabase db) : db_(std::move(db)) {}
+  explicit BillTable(QSqlDatabase db, LockWait lockWait = {}) : db_(std::move(db)), lockWait_(std::move(lockWait)) {}
 
   // An error text when the data source has no readable bill table, empty otherwise.
   static QString CheckTableExists(const QSqlDatabase& db);
@@ -137,12 +149,15 @@ class BillTable {
   // A statement prepared on first use and kept: the passes run the same few
   // statements once per payment record or unpaid bill, straight through ODBC.
   OdbcStatement& Prepared(const QString& statement, std::vector<OdbcStatement::Parameter> parameters);
+  // Runs a statement again while the database reports it locked, within the LockWait.
+  void Patiently(const std::function<void()>& operation);
   enum class RowIdentity { kRowid, kCtid, kBillNo };
   RowIdentity Identity();
 
   std::optional<RowIdentity> identity_;
 
   QSqlDatabase db_;
+  LockWait lockWait_;
   std::map<QString, std::unique_ptr<OdbcStatement>> prepared_;
 };
 

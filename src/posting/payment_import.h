@@ -42,7 +42,11 @@ inline constexpr int kPostingBatch = 2000;
 // posted, and running the same file again ends in the same state.
 class PaymentImport {
  public:
-  PaymentImport(QSqlDatabase db, PlatformServices& platform) : table_(std::move(db)), platform_(platform) {}
+  // `lockGiveUp`: how long a statement waits for a database another program holds locked.
+  PaymentImport(QSqlDatabase db, PlatformServices& platform,
+                std::chrono::milliseconds lockGiveUp = LockWait{}.giveUpAfter)
+      : table_(std::move(db), {lockGiveUp, [&platform](const QString& notice) { platform.ShowNotice(notice); }}),
+        platform_(platform) {}
 
   ImportOutcome Run(const QString& fileName);
   // The amount-due recalculation alone; returns the number of bills rewritten.

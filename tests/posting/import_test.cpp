@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
 #include <tuple>
 
 namespace pavlon {
@@ -367,6 +371,65 @@ TEST(ImportFailureTest, AnAmountTooLargeToStoreStopsTheRunNamingTheBill) {
   EXPECT_TRUE(outcome.error.contains("too large")) << outcome.error.toStdString();
   EXPECT_EQ(db.Count("BalDue IS NOT NULL OR PayDue1 IS NOT NULL"), 0) << "the batch was rolled back";
 }
+
+// Another program holding the extract locked: the run says it is waiting, goes on
+// when the lock is gone, and gives up with that message when it is not.
+// A writer blocks the run's first write; a reader blocks its commit.
+struct LockCase {
+  const char* name;
+  const char* lock;
+  bool released;
+};
+
+class LockedExtractTest : public ::testing::TestWithParam<LockCase> {};
+
+TEST_P(LockedExtractTest, TheRunWaitsVisiblyAndGivesUpInTime) {
+  const bool released = GetParam().released;
+  test::TestExtract db;
+  db.Insert({{"Bill_No", "80"}, {"SblPrt", "80"}, {"DescCode", "Y1"}});
+  QTemporaryDir files;
+  const QString path = files.filePath("TCWEBFMA");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray::fromStdString(BuildPaymentRecord(Payment(80, "80", 10000, 10000))));
+  file.close();
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(db.Path().toUtf8().constData(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, GetParam().lock, nullptr, nullptr, nullptr), SQLITE_OK);
+  std::thread releaser;
+  if (released) {
+    releaser = std::thread([other] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+  }
+  DatabaseConnection connection;
+  // The driver waits 200 ms on each try here instead of the program's 2 s.
+  ASSERT_TRUE(connection.Connect(db.ConnectionString() + ";Timeout=200").isEmpty());
+  test::TestPlatform platform;
+  const auto giveUp = released ? std::chrono::milliseconds(20000) : std::chrono::milliseconds(1000);
+  const ImportOutcome outcome = PaymentImport(connection.Database(), platform, giveUp).Run(path);
+  if (releaser.joinable()) releaser.join();
+  sqlite3_close(other);
+
+  EXPECT_TRUE(platform.statuses.contains("waiting for the database (locked by another program)"));
+  if (released) {
+    EXPECT_TRUE(outcome.completed) << outcome.error.toStdString();
+    EXPECT_EQ(db.Text(80, "Paid_Flag"), "P");
+  } else {
+    EXPECT_FALSE(outcome.completed);
+    EXPECT_TRUE(outcome.error.contains("locked by another program")) << outcome.error.toStdString();
+    EXPECT_EQ(db.Text(80, "Paid_Flag"), " ");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lock, LockedExtractTest,
+                         ::testing::Values(LockCase{"WriterReleased", "BEGIN IMMEDIATE", true},
+                                           LockCase{"WriterHeld", "BEGIN IMMEDIATE", false},
+                                           LockCase{"ReaderReleased", "BEGIN; SELECT count(*) FROM ARLMYR", true},
+                                           LockCase{"ReaderHeld", "BEGIN; SELECT count(*) FROM ARLMYR", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pavlon
