@@ -174,6 +174,21 @@ class TransferWindowsTest : public QObject {
     QCOMPARE(extract_->Text(42, "Paid_Flag"), std::string("P"));
   }
 
+  // The settings file picked by mistake: one message naming it, nothing posted, no upload window.
+  void fileOpenOfAFileThatIsNoPaymentFileShowsOneMessageAndNoUploadWindow() {
+    extract_->Insert({{"Bill_No", "43"}, {"DescCode", "Y1"}});
+    QVERIFY(window_->Context().Settings().Write({{settings_key::kPassWord, "s3cret-pass"}}).isEmpty());
+    const QString settingsFile = window_->Context().Settings().Path();
+    platform_->fileAnswers.push_back(settingsFile);
+    Trigger(32001);
+    QCOMPARE(platform_->messages.size(), size_t(1));
+    QCOMPARE(platform_->messages[0].caption, QStringLiteral("Not a payment file"));
+    QVERIFY(platform_->messages[0].text.contains(settingsFile));
+    QVERIFY(!platform_->messages[0].text.contains("s3cret-pass"));
+    QVERIFY2(!OpenChild<MyFTPwin>(), "no upload window after a refused file");
+    QCOMPARE(extract_->Text(43, "DueDate"), std::string("  "));
+  }
+
   void cleanupTestCase() { server_.reset(); }
 };
 
