@@ -23,6 +23,8 @@
 #include <iostream>
 #include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace pavlon {
 namespace {
@@ -60,14 +62,14 @@ class Arguments {
   struct Spec {
     const char* command;
     const char* description;
-    QStringList positional;  // names of the required arguments, in order
+    std::vector<std::pair<QString, QString>> positional;  // the required arguments in order: name, meaning
     QStringList options;     // names among the shared options below
   };
 
   explicit Arguments(const Spec& spec) : spec_(spec) {
     parser_.setApplicationDescription(QString::fromLatin1(spec.description));
     parser_.addHelpOption();
-    for (const QString& name : spec.positional) parser_.addPositionalArgument(name, QString());
+    for (const auto& [name, meaning] : spec.positional) parser_.addPositionalArgument(name, meaning);
     for (const QString& name : spec.options) parser_.addOption(SharedOption(name));
   }
 
@@ -81,10 +83,11 @@ class Arguments {
       return kSuccess;
     }
     const QStringList given = parser_.positionalArguments();
-    if (given.size() > spec_.positional.size())
-      return UsageError(QStringLiteral("unexpected argument \"%1\"").arg(given.value(spec_.positional.size())));
-    if (given.size() < spec_.positional.size())
-      return UsageError(QStringLiteral("%1 is missing").arg(spec_.positional.value(given.size())));
+    const auto wanted = static_cast<qsizetype>(spec_.positional.size());
+    if (given.size() > wanted)
+      return UsageError(QStringLiteral("unexpected argument \"%1\"").arg(given.value(wanted)));
+    if (given.size() < wanted)
+      return UsageError(QStringLiteral("%1 is missing").arg(spec_.positional[static_cast<size_t>(given.size())].first));
     return std::nullopt;
   }
 
@@ -143,8 +146,14 @@ class Arguments {
     const qsizetype end = text.indexOf(QLatin1Char('\n'));
     const QString usage = QStringLiteral("Usage: pavlon-cli %1 [options]%2")
                               .arg(QLatin1String(spec_.command),
-                                   spec_.positional.isEmpty() ? QString() : QLatin1Char(' ') + spec_.positional.join(' '));
+                                   ArgumentNames());
     return usage + text.mid(end);
+  }
+
+  QString ArgumentNames() const {
+    QString names;
+    for (const auto& argument : spec_.positional) names += QLatin1Char(' ') + argument.first;
+    return names;
   }
 
   Spec spec_;
@@ -192,7 +201,7 @@ QString Connect(const Arguments& args, DatabaseConnection& connection) {
 
 int Import(const QStringList& rest) {
   Arguments args({"import", "Posts a TCWEBFMA payment file and recomputes the amounts due of unpaid bills.",
-                  {QStringLiteral("FILE")}, {"home", "connect"}});
+                  {{QStringLiteral("FILE"), QStringLiteral("The payment file (TCWEBFMA) to post.")}}, {"home", "connect"}});
   if (const auto done = args.Parse(rest)) return *done;
   const QString file = args.Positional(0);
   const QFileInfo info(file);
@@ -215,7 +224,8 @@ int DeletePayment(const QStringList& rest) {
   Arguments args({"delete-payment",
                   "Deletes the payment of bill BILL and writes its fresh schedule; the old payment is kept in "
                   "DeletedPayments.csv.",
-                  {QStringLiteral("BILL")}, {"home", "connect"}});
+                  {{QStringLiteral("BILL"), QStringLiteral("The number of the bill whose payment is deleted.")}},
+                  {"home", "connect"}});
   if (const auto done = args.Parse(rest)) return *done;
   bool isNumber = false;
   const qint64 billNo = args.Positional(0).toLongLong(&isNumber);
