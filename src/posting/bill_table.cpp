@@ -286,6 +286,9 @@ BillTable::RowIdentity BillTable::Identity() {
 
 namespace {
 
+// Unpaid bills read by one statement where the database pages (SQLite).
+constexpr int kUnpaidReadPage = 10000;
+
 // PostgreSQL's ctid "(block,item)" as one whole number, and back.
 constexpr RowKey kCtidItems = 65536;
 
@@ -306,39 +309,54 @@ QString CtidText(RowKey row) { return QStringLiteral("(%1,%2)").arg(row / kCtidI
 
 void BillTable::ReadUnpaidBills(const std::function<void(const UnpaidBill&)>& visit) {
   const RowIdentity identity = Identity();
-  // One statement for the whole pass and no ORDER BY: every database can run
-  // it, and reading in the table's own order keeps the writes that follow in
-  // that order too. Without a row identity, a row without a bill number could
-  // not be written back, so it is not read.
+  // Read in the table's own order, so that the writes that follow go through
+  // the file in order too. SQLite's driver keeps a whole result in memory, so
+  // there the read goes in rowid pages of a bounded size; elsewhere it is one
+  // statement without ORDER BY or LIMIT, which every database understands.
+  // Without a row identity a row without a bill number could not be written
+  // back, so it is not read.
   const QString key =
       identity == RowIdentity::kRowid  ? QStringLiteral("rowid")
       : identity == RowIdentity::kCtid ? QStringLiteral("ctid")
                                        : QStringLiteral("Bill_No");
-  const QString condition = identity == RowIdentity::kBillNo ? QStringLiteral(" AND Bill_No is not null") : QString();
+  const QString page = identity == RowIdentity::kRowid
+                           ? QStringLiteral(" AND rowid > ? ORDER BY rowid LIMIT %1").arg(kUnpaidReadPage)
+                       : identity == RowIdentity::kBillNo ? QStringLiteral(" AND Bill_No is not null")
+                                                          : QString();
+  const std::vector<Parameter> parameters =
+      identity == RowIdentity::kRowid ? std::vector<Parameter>{Parameter::kWhole} : std::vector<Parameter>{};
   qint64 lastBillNo = 0;
   try {
     OdbcStatement query(db_,
                         QStringLiteral("Select %1,Bill_No,FileKey,TaxYr,DescCode,BillAmt,Credit,Fees,SchoolCode "
                                        "from ArlmYr where (Paid_Flag = ' ' OR Paid_Flag is null)%2")
-                            .arg(key, condition),
-                        {});
-    // Once the first row is read, the read holds its lock to the end.
-    Patiently([&] { query.Execute(); });
-    UnpaidBill b;
-    while (query.Fetch()) {
-      b.row = identity == RowIdentity::kCtid ? PackedCtid(query.Text(0)) : query.Whole(0);
-      b.billNo = query.Whole(1);
-      b.fileKey = query.Text(2);
-      b.taxYr = query.Text(3);
-      b.descCode = query.Text(4);
-      b.billAmt = AmountFromText(query.DecimalText(5));
-      b.credit = AmountFromText(query.DecimalText(6));
-      b.fees = AmountFromText(query.DecimalText(7));
-      b.schoolCode = query.Text(8);
-      lastBillNo = b.billNo;
-      visit(b);
+                            .arg(key, page),
+                        parameters);
+    RowKey after = std::numeric_limits<RowKey>::min();
+    for (int rows = kUnpaidReadPage; rows == kUnpaidReadPage;) {
+      if (!parameters.empty()) query.SetWhole(0, after);
+      // Once the first row is read, the read holds its lock to the end.
+      Patiently([&] { query.Execute(); });
+      rows = 0;
+      UnpaidBill b;
+      while (query.Fetch()) {
+        b.row = identity == RowIdentity::kCtid ? PackedCtid(query.Text(0)) : query.Whole(0);
+        b.billNo = query.Whole(1);
+        b.fileKey = query.Text(2);
+        b.taxYr = query.Text(3);
+        b.descCode = query.Text(4);
+        b.billAmt = AmountFromText(query.DecimalText(5));
+        b.credit = AmountFromText(query.DecimalText(6));
+        b.fees = AmountFromText(query.DecimalText(7));
+        b.schoolCode = query.Text(8);
+        lastBillNo = b.billNo;
+        after = b.row;
+        ++rows;
+        visit(b);
+      }
+      query.CloseCursor();
+      if (parameters.empty()) break;  // one statement read it all
     }
-    query.CloseCursor();
   } catch (const DatabaseError& error) {
     const QString where = lastBillNo == 0 ? QStringLiteral("Cannot read the unpaid bills")
                                           : QStringLiteral("Cannot read the unpaid bills after bill %1").arg(lastBillNo);
