@@ -5,7 +5,7 @@
 namespace pavlon {
 
 QString LogOnFailedCaption(const QString& file_name, const FtpAccount& account) {
-  return file_name + QStringLiteral(" using ") + account.user + u' ' + account.password;
+  return file_name + QStringLiteral(" using ") + account.user;
 }
 
 TransferRun::TransferRun(const FtpAccount& account, QString file_name, const TransferOptions& options,

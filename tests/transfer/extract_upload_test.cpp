@@ -74,11 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
         UploadCase{"NoLocalExtract",       account::kWriter,  "s3cret", false, true,   TransferOutcome::kFailed,      FtpError::kLocalFile, ServerCopy::kOld,  "does not exist"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(ExtractUpload, LogOnFailureCaptionShowsTheFileAndTheAccountAsTyped) {
+TEST_F(ExtractUpload, LogOnFailureCaptionShowsTheFileAndTheUserButNotThePassword) {
   WriteFile(PavlonFile(kExtractName), ExtractBytes('n'));
   const TransferResult result = UploadExtract(Request(account::kWriter, QStringLiteral("wrong pass")), FastOptions());
   EXPECT_EQ(result.outcome, TransferOutcome::kLogOnFailed);
-  EXPECT_EQ(result.caption, QStringLiteral("TaxInfoVellmark.mdb using writer wrong pass"));
+  EXPECT_EQ(result.caption, QStringLiteral("TaxInfoVellmark.mdb using writer"));
   EXPECT_EQ(kLogOnFailedText, QStringLiteral("Unable to log onto WebSite"));
 }
 
