@@ -1,5 +1,6 @@
 #include "transfer/extract_upload.h"
 
+#include "transfer/extract_check.h"
 #include "transfer/extract_names.h"
 #include "transfer/transfer_run.h"
 
@@ -37,6 +38,12 @@ TransferResult UploadExtract(const UploadRequest& request, const TransferOptions
     return run.Failed(
         QStringLiteral("The extract file %1 does not exist, so there is nothing to send").arg(local.filePath()),
         FtpError::kLocalFile, {});
+  }
+  // Checked before the log-on: an unusable extract must never replace a good server copy.
+  if (QString problem = ExtractDatabaseProblem(local.filePath()); !problem.isEmpty()) {
+    return run.Failed(QStringLiteral("The extract file %1 cannot be sent").arg(local.filePath()),
+                      FtpError::kNotAnExtract, problem,
+                      QStringLiteral("Nothing on the server was changed."));
   }
 
   TransferResult failure;

@@ -14,7 +14,8 @@ struct UploadRequest {
 
 // Replaces the server's copy of the extract: deletes the file named
 // `file_name` in the login folder, then puts the local extract under that name.
-// A missing local extract fails before connecting. A server without a copy
+// A missing or unusable local extract (see extract_check.h) fails before
+// connecting. A server without a copy
 // yet counts as deleted. Passing failures are repeated within the retry
 // policy; a refusal is not.
 TransferResult UploadExtract(const UploadRequest& request, const TransferOptions& options = {},

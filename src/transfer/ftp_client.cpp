@@ -249,7 +249,8 @@ bool FtpStatus::IsPermanent() const {
     case FtpError::kNotFound:
     case FtpError::kRefused:
     case FtpError::kLocalFile:
-    case FtpError::kCancelled: return true;
+    case FtpError::kCancelled:
+    case FtpError::kNotAnExtract: return true;
   }
   return true;
 }

@@ -32,6 +32,7 @@ enum class FtpError {
   kBusy,            // the server answered with a transient (4xx) reply
   kLocalFile,       // the local file could not be read or written
   kCancelled,       // the progress callback asked to stop
+  kNotAnExtract,    // the file is not a usable extract database (see extract_check.h)
 };
 
 // The outcome of one FTP operation, with the server's own words when it gave any.

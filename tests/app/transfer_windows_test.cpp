@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -137,6 +138,24 @@ class TransferWindowsTest : public QObject {
       QCOMPARE(transfer->Edit(MyFTPwin::kUserName)->echoMode(), QLineEdit::Normal);
       QVERIFY(!transfer->hPassword().isEmpty());
     }
+  }
+
+  void anUnusableExtractIsNotSentAndTheServerCopyStays() {
+    WriteAll(UploadHome() + "/TaxInfoVellmark.mdb", "good server copy");
+    window_->Context().oConn->Disconnect();
+    QVERIFY(WriteAll(extract_->Path(), QByteArray()));
+    window_->Context().cIP = "127.0.0.1";
+    Trigger(8675);
+    auto* upload = OpenChild<MyFTPwin>();
+    upload->hUserName("writer");
+    upload->hPassword("pw");
+    QTest::mouseClick(upload->Button(MyFTPwin::kSend), Qt::LeftButton);
+    // The reconnection that follows reports the empty extract too; the transfer's own message comes first.
+    QVERIFY(!platform_->messages.empty());
+    QCOMPARE(platform_->messages[0].caption, QStringLiteral("TaxInfoVellmark.mdb"));
+    QVERIFY2(platform_->messages[0].text.contains("it is empty (0 bytes)"), qPrintable(platform_->messages[0].text));
+    QCOMPARE(ReadAll(UploadHome() + "/TaxInfoVellmark.mdb"), QByteArray("good server copy"));
+    QCOMPARE(QFileInfo(extract_->Path()).size(), 0);
   }
 
   void newYearWindowFetchesWithTheDownloadAccount() {

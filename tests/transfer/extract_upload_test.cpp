@@ -9,11 +9,14 @@ namespace {
 
 enum class ServerCopy { kNone, kOld, kNew };
 
+// The local extract before the upload.
+enum class Local { kNone, kExtract, kEmpty, kHtml, kNoBillTable };
+
 struct UploadCase {
   const char* label;
   const QString& user;
   const char* password;
-  bool local_extract;
+  Local local;
   bool server_copy;
   TransferOutcome outcome;
   FtpError error;
@@ -31,11 +34,22 @@ class ExtractUpload : public TransferTest, public ::testing::WithParamInterface<
   }
 };
 
+QByteArray LocalBytes(Local local, const QByteArray& extract) {
+  switch (local) {
+    case Local::kNone: return {};
+    case Local::kExtract: return extract;
+    case Local::kEmpty: return {};
+    case Local::kHtml: return "<html><body>404</body></html>";
+    case Local::kNoBillTable: return SqliteDatabase("CREATE TABLE Other (Bill_No INTEGER)");
+  }
+  return {};
+}
+
 TEST_P(ExtractUpload, ReplacesTheServerCopyOrSaysWhyNot) {
   const UploadCase& c = GetParam();
-  const QByteArray old_bytes = ExtractBytes('o');
-  const QByteArray new_bytes = ExtractBytes('n');
-  if (c.local_extract) WriteFile(PavlonFile(kExtractName), new_bytes);
+  const QByteArray old_bytes = ExtractDatabase();
+  const QByteArray new_bytes = LocalBytes(c.local, ExtractDatabase());
+  if (c.local != Local::kNone) WriteFile(PavlonFile(kExtractName), new_bytes);
   if (c.server_copy) WriteFile(ServerCopyPath(), old_bytes);
   QStringList steps;
   qint64 last_done = 0;
@@ -57,6 +71,10 @@ TEST_P(ExtractUpload, ReplacesTheServerCopyOrSaysWhyNot) {
   EXPECT_TRUE(result.text.contains(kExtractName)) << result.text.toStdString();
   EXPECT_TRUE(said.contains(QString::fromUtf8(c.mentions))) << said.toStdString();
   EXPECT_TRUE(steps.filter(QStringLiteral("Trying again")).isEmpty()) << "a refusal is never repeated";
+  if (c.local != Local::kNone) {
+    EXPECT_EQ(ReadFile(PavlonFile(kExtractName)), new_bytes) << "the local extract is never changed";
+  }
+  ExpectPasswordHidden(QString::fromUtf8(c.password), result, steps);
   if (result.Ok()) {
     EXPECT_EQ(last_done, new_bytes.size());
   }
@@ -66,16 +84,19 @@ INSTANTIATE_TEST_SUITE_P(
     Server, ExtractUpload,
     ::testing::Values(
         //         label                   user               password  local  server  outcome                        error                 server after       mentions
-        UploadCase{"ReplacesServerCopy",   account::kWriter,  "s3cret", true,  true,   TransferOutcome::kOk,          FtpError::kNone,      ServerCopy::kNew,  "Deleted"},
-        UploadCase{"FirstUpload",          account::kWriter,  "s3cret", true,  false,  TransferOutcome::kOk,          FtpError::kNone,      ServerCopy::kNew,  "had no copy"},
-        UploadCase{"WrongPassword",        account::kWriter,  "wrong",  true,  true,   TransferOutcome::kLogOnFailed, FtpError::kLogOnDenied, ServerCopy::kOld, "530 "},
-        UploadCase{"PutRefused",           account::kPutless, "s3cret", true,  true,   TransferOutcome::kFailed,      FtpError::kRefused,   ServerCopy::kNone, "Could not send TaxInfoVellmark.mdb to 127.0.0.1 (the server has no copy now): 550 "},
-        UploadCase{"DeleteRefused",        account::kReader,  "s3cret", true,  true,   TransferOutcome::kFailed,      FtpError::kRefused,   ServerCopy::kOld,  "not sent: 550 "},
-        UploadCase{"NoLocalExtract",       account::kWriter,  "s3cret", false, true,   TransferOutcome::kFailed,      FtpError::kLocalFile, ServerCopy::kOld,  "does not exist"}),
+        UploadCase{"ReplacesServerCopy",   account::kWriter,  "s3cret", Local::kExtract,  true,   TransferOutcome::kOk,          FtpError::kNone,      ServerCopy::kNew,  "Deleted"},
+        UploadCase{"FirstUpload",          account::kWriter,  "s3cret", Local::kExtract,  false,  TransferOutcome::kOk,          FtpError::kNone,      ServerCopy::kNew,  "had no copy"},
+        UploadCase{"WrongPassword",        account::kWriter,  "Wr0ng-pa55", Local::kExtract,  true,   TransferOutcome::kLogOnFailed, FtpError::kLogOnDenied, ServerCopy::kOld, "530 "},
+        UploadCase{"PutRefused",           account::kPutless, "s3cret", Local::kExtract,  true,   TransferOutcome::kFailed,      FtpError::kRefused,   ServerCopy::kNone, "Could not send TaxInfoVellmark.mdb to 127.0.0.1 (the server has no copy now): 550 "},
+        UploadCase{"DeleteRefused",        account::kReader,  "s3cret", Local::kExtract,  true,   TransferOutcome::kFailed,      FtpError::kRefused,   ServerCopy::kOld,  "not sent: 550 "},
+        UploadCase{"NoLocalExtract",       account::kWriter,  "s3cret", Local::kNone, true,   TransferOutcome::kFailed,      FtpError::kLocalFile, ServerCopy::kOld,  "does not exist"},
+        UploadCase{"EmptyExtract",         account::kWriter,  "s3cret", Local::kEmpty, true,  TransferOutcome::kFailed,      FtpError::kNotAnExtract, ServerCopy::kOld, "cannot be sent: it is empty (0 bytes). Nothing on the server was changed."},
+        UploadCase{"HtmlExtract",          account::kWriter,  "s3cret", Local::kHtml, true,   TransferOutcome::kFailed,      FtpError::kNotAnExtract, ServerCopy::kOld, "it is not an SQLite database"},
+        UploadCase{"ExtractWithoutBills",  account::kWriter,  "s3cret", Local::kNoBillTable, true, TransferOutcome::kFailed, FtpError::kNotAnExtract, ServerCopy::kOld, "it has no bill table ARLMYR"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ExtractUpload, LogOnFailureCaptionShowsTheFileAndTheUserButNotThePassword) {
-  WriteFile(PavlonFile(kExtractName), ExtractBytes('n'));
+  WriteFile(PavlonFile(kExtractName), ExtractDatabase());
   const TransferResult result = UploadExtract(Request(account::kWriter, QStringLiteral("wrong pass")), FastOptions());
   EXPECT_EQ(result.outcome, TransferOutcome::kLogOnFailed);
   EXPECT_EQ(result.caption, QStringLiteral("TaxInfoVellmark.mdb using writer"));
@@ -83,7 +104,7 @@ TEST_F(ExtractUpload, LogOnFailureCaptionShowsTheFileAndTheUserButNotThePassword
 }
 
 TEST_F(ExtractUpload, ServerDownFailsWithinTheTimeOut) {
-  WriteFile(PavlonFile(kExtractName), ExtractBytes('n'));
+  WriteFile(PavlonFile(kExtractName), ExtractDatabase());
   UploadRequest request = Request(account::kWriter, kPassword);
   request.account.port = ClosedPort();
   QElapsedTimer clock;
@@ -97,7 +118,7 @@ TEST_F(ExtractUpload, ServerDownFailsWithinTheTimeOut) {
 }
 
 TEST_F(ExtractUpload, PassingRefusalIsTriedAgainAndTheFileArrives) {
-  const QByteArray new_bytes = ExtractBytes('n');
+  const QByteArray new_bytes = ExtractDatabase();
   WriteFile(PavlonFile(kExtractName), new_bytes);
   QStringList steps;
   const TransferObserver observer{[&](const QString& step) { steps << step; }, {}};

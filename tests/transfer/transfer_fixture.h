@@ -31,8 +31,16 @@ inline const QString kFlaky = QStringLiteral("flaky");      // like fetcher; a f
 
 // Binary content that a text-mode transfer would change: line ends, NULs, high bytes.
 QByteArray ExtractBytes(char seed, int size = 200'000);
+// The bytes of a real extract database: an ARLMYR table with one bill whose
+// filler makes the file about 200 kB. Each call gives different bytes.
+QByteArray ExtractDatabase();
+// The bytes of an SQLite database made by `sql`.
+QByteArray SqliteDatabase(const char* sql);
 void WriteFile(const QString& path, const QByteArray& bytes);
 std::optional<QByteArray> ReadFile(const QString& path);  // nullopt when missing
+
+// Fails the test when `password` shows anywhere the user or a log could read it.
+void ExpectPasswordHidden(const QString& password, const TransferResult& result, const QStringList& steps);
 
 // Short limits, so the failure cases take about a second.
 TransferOptions FastOptions();
