@@ -25,8 +25,8 @@ using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
 
 QString SqliteMessage(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
 
-// Empty when the header says SQLite 3; an HTML error page or a half-written
-// file says otherwise long before SQLite would be asked.
+// Empty when the header says SQLite 3: an empty file or an HTML error page
+// shows itself in its first bytes, before SQLite is asked.
 QString HeaderProblem(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("it cannot be read: %1").arg(file.errorString());
@@ -60,7 +60,8 @@ QString ExtractDatabaseProblem(const QString& path) {
   const int opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
   const SqliteHandle db(raw);
   if (opened != SQLITE_OK) {
-    return QStringLiteral("it cannot be read: %1").arg(raw != nullptr ? SqliteMessage(raw) : QString::fromUtf8(sqlite3_errstr(opened)));
+    return QStringLiteral("it cannot be read: %1")
+        .arg(raw != nullptr ? SqliteMessage(raw) : QString::fromUtf8(sqlite3_errstr(opened)));
   }
   sqlite3_busy_timeout(raw, kBusyWaitMs);
   return BillTableProblem(raw);

@@ -242,6 +242,7 @@ bool FtpStatus::IsPermanent() const {
     case FtpError::kUnreachable:
     case FtpError::kTimedOut:
     case FtpError::kConnectionLost:
+    case FtpError::kIncomplete:
     case FtpError::kBusy: return false;
     case FtpError::kBadInput:
     case FtpError::kNotConnected:

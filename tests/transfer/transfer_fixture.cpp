@@ -67,17 +67,39 @@ void TransferTest::SetUpTestSuite() {
   const auto user = [](const QString& name, const char* permissions, const QString& home) {
     return FtpTestServer::User{name, kPassword, QString::fromLatin1(permissions), home};
   };
+  const char* kAll = "elradfmwMT";
+  FtpTestServer::Faults faults;
+  faults.stalling = {account::kStaller, account::kStalled};
+  faults.dropping = {account::kDropped};
+  faults.truncating = {account::kShort};
+  faults.flaky = account::kFlaky;
+  faults.refusals = {
+      {account::kFull, QStringLiteral("STOR .*"), QStringLiteral("452 Insufficient storage space.")},
+      {account::kSizeless, QStringLiteral("SIZE .*"), QStringLiteral("502 Command not implemented.")},
+      {account::kNoMoveIn, QStringLiteral("RNFR .*\\.part"), QStringLiteral("550 Renaming is not allowed.")},
+      {account::kStuck, QStringLiteral("RNFR .*\\.(part|old)"), QStringLiteral("550 Renaming is not allowed.")},
+      {account::kNoDrop, QStringLiteral("DELE .*\\.old"), QStringLiteral("550 Deleting is not allowed.")},
+  };
   server_ = std::make_unique<FtpTestServer>(
       std::vector<FtpTestServer::User>{
-          user(account::kWriter, "elradfmwMT", UploadHome()),
+          user(account::kWriter, kAll, UploadHome()),
           user(account::kPutless, "elrd", UploadHome()),
           user(account::kReader, "elr", UploadHome()),
-          user(account::kFetcher, "elradfmwMT", DownloadHome()),
+          user(account::kFetcher, kAll, DownloadHome()),
           user(account::kNoMark, "elr", DownloadHome()),
           user(account::kStaller, "elr", DownloadHome()),
-          user(account::kFlaky, "elradfmwMT", DownloadHome()),
+          user(account::kFlaky, kAll, DownloadHome()),
+          user(account::kFull, kAll, UploadHome()),
+          user(account::kDropped, kAll, UploadHome()),
+          user(account::kStalled, kAll, UploadHome()),
+          user(account::kShort, kAll, UploadHome()),
+          user(account::kSizeless, kAll, UploadHome()),
+          user(account::kRenameless, "elrdw", UploadHome()),
+          user(account::kNoMoveIn, kAll, UploadHome()),
+          user(account::kStuck, kAll, UploadHome()),
+          user(account::kNoDrop, kAll, UploadHome()),
       },
-      account::kStaller, account::kFlaky);
+      faults);
 }
 
 void TransferTest::TearDownTestSuite() {
