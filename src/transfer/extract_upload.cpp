@@ -1,5 +1,6 @@
 #include "transfer/extract_upload.h"
 
+#include "transfer/extract_check.h"
 #include "transfer/extract_names.h"
 #include "transfer/transfer_run.h"
 
@@ -9,18 +10,190 @@ namespace pavlon {
 
 namespace {
 
-// Deletes the server's copy; no copy at all is as good as a deleted one.
-// `deleted` tells whether there was a copy that is gone now.
-FtpStatus DeleteServerCopy(TransferRun& run, const QString& name, bool& deleted) {
-  run.Step(QStringLiteral("Deleting %1 on %2").arg(name, run.Host()));
-  FtpStatus status = run.Repeat([&] { return run.Client().DeleteFile(name); });
-  deleted = status.Ok();
-  if (status.error == FtpError::kNotFound) {
-    run.Done(QStringLiteral("%1 had no copy of %2").arg(run.Host(), name));
-    return {};
+// Whether the server had a copy before the upload began. Unknown when it
+// would not say (a server without SIZE).
+enum class ServerCopy { kPresent, kAbsent, kUnknown };
+
+// The names one upload uses in the login folder. The new copy is stored and
+// checked under `staged`; the previous copy waits under `set_aside` while the
+// new one moves in, so at no moment is a short or missing file all there is.
+struct RemoteNames {
+  QString target;
+  QString staged;
+  QString set_aside;
+};
+
+RemoteNames RemoteNamesFor(const QString& name) {
+  return {name, name + QStringLiteral(".part"), name + QStringLiteral(".old")};
+}
+
+ServerCopy LookForServerCopy(TransferRun& run, const QString& name) {
+  qint64 size = -1;
+  const FtpStatus status = run.Client().QueryFile(name, &size);
+  if (status.Ok() && size >= 0) return ServerCopy::kPresent;
+  if (status.error == FtpError::kNotFound) return ServerCopy::kAbsent;
+  return ServerCopy::kUnknown;
+}
+
+// The server's state when the upload stopped before touching `name`.
+QString UntouchedState(ServerCopy before, const QString& name) {
+  switch (before) {
+    case ServerCopy::kPresent: return QStringLiteral("The server keeps its previous copy of %1.").arg(name);
+    case ServerCopy::kAbsent: return QStringLiteral("The server has no copy of %1.").arg(name);
+    case ServerCopy::kUnknown: break;
   }
-  if (status.Ok()) run.Done(QStringLiteral("Deleted %1 on %2").arg(name, run.Host()));
-  return status;
+  return QStringLiteral("The server's copy of %1, if it has one, was not changed.").arg(name);
+}
+
+// Stores the local extract under the staged name and asks the server how
+// much it holds: a store the server cut short counts as failed, and is worth
+// repeating like a dropped connection.
+FtpStatus SendAndCheck(TransferRun& run, const QFileInfo& local, const QString& staged, const FtpProgress& progress) {
+  if (FtpStatus sent = run.Client().PutFile(local.filePath(), staged, progress); !sent.Ok()) return sent;
+  qint64 stored = -1;
+  if (FtpStatus asked = run.Client().QueryFile(staged, &stored); !asked.Ok()) return asked;
+  if (stored < 0) {
+    return FtpStatus::Failure(
+        FtpError::kRefused,
+        QStringLiteral("the server does not tell the size of %1, so the copy cannot be checked").arg(staged));
+  }
+  if (stored != local.size()) {
+    return FtpStatus::Failure(FtpError::kIncomplete,
+                              QStringLiteral("the server holds %1 of the %2 bytes sent").arg(stored).arg(local.size()));
+  }
+  return {};
+}
+
+// Removes the staged file after a failure; false when it may still be there.
+bool RemoveStaged(TransferRun& run, const QString& staged) {
+  const FtpStatus status = run.Client().DeleteFile(staged);
+  return status.Ok() || status.error == FtpError::kNotFound;
+}
+
+// One upload after the log-on: store, check, set the old copy aside, move the new one in, drop the old one.
+class StagedUpload {
+ public:
+  StagedUpload(TransferRun& run, const QString& name, const QFileInfo& local, const FtpProgress& progress)
+      : run_(run), names_(RemoteNamesFor(name)), local_(local), progress_(progress) {}
+
+  TransferResult Run();
+
+ private:
+  // The steps in their order; each says how it went.
+  FtpStatus Send();
+  FtpStatus SetPreviousAside();  // when the server has a copy
+  FtpStatus MoveIn();
+  // A failure before the server's copy was touched: the staged file goes, the previous copy stays.
+  TransferResult GiveUp(const QString& text, const FtpStatus& why);
+  // Puts the previous copy back after the new one could not move in.
+  TransferResult PutPreviousBack(const FtpStatus& why);
+  // Deletes the previous copy once the new one is in place; a failure there is only a warning.
+  TransferResult Finish();
+  QString Host() const { return run_.Host(); }
+
+  TransferRun& run_;
+  const RemoteNames names_;
+  const QFileInfo& local_;
+  const FtpProgress& progress_;
+  ServerCopy before_ = ServerCopy::kUnknown;
+  bool set_aside_ = false;
+};
+
+TransferResult StagedUpload::Run() {
+  const QString& name = names_.target;
+  before_ = LookForServerCopy(run_, name);
+  if (before_ == ServerCopy::kAbsent) run_.Done(QStringLiteral("%1 had no copy of %2").arg(Host(), name));
+  if (FtpStatus sent = Send(); !sent.Ok()) {
+    return GiveUp(QStringLiteral("Could not send %1 to %2").arg(name, Host()), sent);
+  }
+  if (FtpStatus aside = SetPreviousAside(); !aside.Ok()) {
+    return GiveUp(QStringLiteral("Could not set the previous %1 aside on %2, so the new one was not put in place")
+                      .arg(name, Host()),
+                  aside);
+  }
+  if (FtpStatus moved = MoveIn(); !moved.Ok()) return PutPreviousBack(moved);
+  return Finish();
+}
+
+FtpStatus StagedUpload::Send() {
+  run_.Step(QStringLiteral("Sending %1 to %2 as %3").arg(names_.target, Host(), names_.staged));
+  const FtpStatus sent = run_.Repeat([&] { return SendAndCheck(run_, local_, names_.staged, progress_); });
+  if (sent.Ok()) {
+    run_.Done(QStringLiteral("Sent %1 (%2 bytes) to %3 as %4 and checked its size")
+                  .arg(names_.target, QString::number(local_.size()), Host(), names_.staged));
+  }
+  return sent;
+}
+
+FtpStatus StagedUpload::SetPreviousAside() {
+  if (before_ == ServerCopy::kAbsent) return {};
+  const QString& name = names_.target;
+  run_.Step(QStringLiteral("Setting the previous %1 aside as %2 on %3").arg(name, names_.set_aside, Host()));
+  const FtpStatus aside = run_.Repeat([&] { return run_.Client().RenameFile(name, names_.set_aside); });
+  if (!aside.Ok() && aside.error != FtpError::kNotFound) return aside;
+  // A rename whose answer was lost shows as "no such file" when repeated.
+  set_aside_ = aside.Ok() || (before_ == ServerCopy::kPresent && run_.Client().QueryFile(names_.set_aside).Ok());
+  if (set_aside_) {
+    run_.Done(QStringLiteral("Set the previous %1 aside as %2 on %3").arg(name, names_.set_aside, Host()));
+  }
+  return {};
+}
+
+FtpStatus StagedUpload::MoveIn() {
+  const QString& name = names_.target;
+  run_.Step(QStringLiteral("Putting the new %1 in place on %2").arg(name, Host()));
+  const FtpStatus moved = run_.Repeat([&] { return run_.Client().RenameFile(names_.staged, name); });
+  if (moved.Ok()) run_.Done(QStringLiteral("Put the new %1 in place on %2").arg(name, Host()));
+  return moved;
+}
+
+TransferResult StagedUpload::GiveUp(const QString& text, const FtpStatus& why) {
+  QString state = UntouchedState(before_, names_.target);
+  if (!RemoveStaged(run_, names_.staged)) {
+    state += QStringLiteral(" The unfinished %1 could not be removed from the server.").arg(names_.staged);
+  }
+  return run_.Failed(text, why, state);
+}
+
+TransferResult StagedUpload::PutPreviousBack(const FtpStatus& why) {
+  const QString& name = names_.target;
+  const QString text = QStringLiteral("Could not put the new %1 in place on %2").arg(name, Host());
+  if (!set_aside_) return GiveUp(text, why);
+  if (run_.Client().RenameFile(names_.set_aside, name).Ok()) {
+    run_.Done(QStringLiteral("Put the previous %1 back in place on %2").arg(name, Host()));
+    before_ = ServerCopy::kPresent;
+    return GiveUp(text, why);
+  }
+  // Both copies stay where they are; the user can rename one by hand.
+  return run_.Failed(text, why,
+                     QStringLiteral("The server has no copy under the name %1 now: the previous one is there as %2 "
+                                    "and the new one as %3.")
+                         .arg(name, names_.set_aside, names_.staged));
+}
+
+TransferResult StagedUpload::Finish() {
+  const QString& name = names_.target;
+  FtpStatus dropped;
+  if (set_aside_) {
+    run_.Step(QStringLiteral("Deleting the previous %1 (%2) on %3").arg(name, names_.set_aside, Host()));
+    dropped = run_.Repeat([&] { return run_.Client().DeleteFile(names_.set_aside); });
+    if (dropped.error == FtpError::kNotFound) dropped = {};  // gone already
+    if (dropped.Ok()) {
+      run_.Done(QStringLiteral("Deleted the previous %1 (%2) on %3").arg(name, names_.set_aside, Host()));
+    }
+  }
+  run_.Client().CloseRemote();
+  const QString size = QStringLiteral("%1 bytes").arg(local_.size());
+  TransferResult result = run_.Succeeded(QStringLiteral("Sent %1 (%2) to %3.").arg(name, size, Host()));
+  if (!dropped.Ok()) {
+    result.error = dropped.error;
+    result.reason = dropped.Reason();
+    result.warning = QStringLiteral(
+                         "The new %1 is in place on %2, but the previous copy could not be deleted and is "
+                         "still there as %3: %4")
+                         .arg(name, Host(), names_.set_aside, dropped.Reason());
+  }
+  return result;
 }
 
 }  // namespace
@@ -38,26 +211,15 @@ TransferResult UploadExtract(const UploadRequest& request, const TransferOptions
         QStringLiteral("The extract file %1 does not exist, so there is nothing to send").arg(local.filePath()),
         FtpError::kLocalFile, {});
   }
+  // Checked before the log-on: an unusable extract must never replace a good server copy.
+  if (QString problem = ExtractDatabaseProblem(local.filePath()); !problem.isEmpty()) {
+    return run.Failed(QStringLiteral("The extract file %1 cannot be sent").arg(local.filePath()),
+                      FtpError::kNotAnExtract, problem, QStringLiteral("Nothing on the server was changed."));
+  }
 
   TransferResult failure;
   if (!run.LogOn(failure)) return failure;
-
-  bool deleted = false;
-  if (FtpStatus status = DeleteServerCopy(run, name, deleted); !status.Ok()) {
-    return run.Failed(
-        QStringLiteral("Could not delete the old %1 on %2, so the new one was not sent").arg(name, run.Host()), status);
-  }
-  run.Step(QStringLiteral("Sending %1 to %2").arg(name, run.Host()));
-  const FtpStatus sent =
-      run.Repeat([&] { return run.Client().PutFile(local.filePath(), name, observer.progress); });
-  if (!sent.Ok()) {
-    const QString server_state = deleted ? QStringLiteral(" (the server has no copy now)") : QString();
-    return run.Failed(QStringLiteral("Could not send %1 to %2%3").arg(name, run.Host(), server_state), sent);
-  }
-  const QString size = QStringLiteral("%1 bytes").arg(local.size());
-  run.Done(QStringLiteral("Sent %1 (%2) to %3").arg(name, size, run.Host()));
-  run.Client().CloseRemote();
-  return run.Succeeded(QStringLiteral("Sent %1 (%2) to %3.").arg(name, size, run.Host()));
+  return StagedUpload(run, name, local, observer.progress).Run();
 }
 
 }  // namespace pavlon

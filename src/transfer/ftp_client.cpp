@@ -242,6 +242,7 @@ bool FtpStatus::IsPermanent() const {
     case FtpError::kUnreachable:
     case FtpError::kTimedOut:
     case FtpError::kConnectionLost:
+    case FtpError::kIncomplete:
     case FtpError::kBusy: return false;
     case FtpError::kBadInput:
     case FtpError::kNotConnected:
@@ -249,7 +250,8 @@ bool FtpStatus::IsPermanent() const {
     case FtpError::kNotFound:
     case FtpError::kRefused:
     case FtpError::kLocalFile:
-    case FtpError::kCancelled: return true;
+    case FtpError::kCancelled:
+    case FtpError::kNotAnExtract: return true;
   }
   return true;
 }

@@ -32,6 +32,8 @@ enum class FtpError {
   kBusy,            // the server answered with a transient (4xx) reply
   kLocalFile,       // the local file could not be read or written
   kCancelled,       // the progress callback asked to stop
+  kIncomplete,      // the server holds fewer or more bytes than were sent
+  kNotAnExtract,    // the file is not a usable extract database (see extract_check.h)
 };
 
 // The outcome of one FTP operation, with the server's own words when it gave any.

@@ -2,6 +2,7 @@
 
 #include "transfer/extract_upload.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace pavlon {
@@ -30,6 +31,8 @@ const DialogTemplate& MyFTPwinTemplate() {
 MyFTPwin::MyFTPwin(ShellContext& owner, TransferSettings settings, QWidget* parent)
     : TemplateWindow(MyFTPwinTemplate(), parent), owner_(owner), settings_(std::move(settings)) {
   connect(Button(kSend), &QPushButton::clicked, this, [this] { PushButton1(); });
+  // Someone looking over the shoulder must not read the password.
+  Edit(kPassword)->setEchoMode(QLineEdit::Password);
 }
 
 void MyFTPwin::FillEdit(QString& field, const char* key, int editId) {

@@ -1,5 +1,6 @@
 #include "transfer/new_year_download.h"
 
+#include "transfer/extract_check.h"
 #include "transfer/extract_names.h"
 #include "transfer/transfer_run.h"
 
@@ -87,6 +88,15 @@ TransferResult DownloadNewYear(const NewYearRequest& request, const TransferOpti
   }
   const QString bytes = QString::number(QFileInfo(files.scratch).size());
   run.Done(QStringLiteral("Fetched %1 (%2 bytes) from %3").arg(source, bytes, run.Host()));
+  // An error page or an empty file must neither replace the extract nor mark
+  // the server's copy fetched, so a later run can still get the real one.
+  if (QString problem = ExtractDatabaseProblem(files.scratch); !problem.isEmpty()) {
+    QFile::remove(files.scratch);
+    return run.Failed(QStringLiteral("%1 on %2 is not a usable extract").arg(source, run.Host()),
+                      FtpError::kNotAnExtract, problem,
+                      QStringLiteral("Nothing was changed: the local extract, its archive and the server's copy "
+                                     "are as they were."));
+  }
 
   bool archived = false;
   if (QString problem = PutDownloadInPlace(run, files, archive_name, archived); !problem.isEmpty()) {

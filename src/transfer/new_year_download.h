@@ -20,8 +20,10 @@ struct NewYearRequest {
 // fails. The file is fetched into a temporary file beside the extract first;
 // only after a complete get is the old extract renamed to the archive and the
 // new one moved into its place, so a failed get leaves the local extract as
-// it was. Only then is the server's copy renamed to its fetched name; if that
-// last rename fails the result is still a success, with a warning.
+// it was. A fetched file that is not a usable extract (see extract_check.h)
+// is thrown away and changes nothing, here or on the server. Only after the
+// new extract is in place is the server's copy renamed to its fetched name;
+// if that last rename fails the result is still a success, with a warning.
 TransferResult DownloadNewYear(const NewYearRequest& request, const TransferOptions& options = {},
                                const TransferObserver& observer = {});
 

@@ -5,7 +5,7 @@
 namespace pavlon {
 
 QString LogOnFailedCaption(const QString& file_name, const FtpAccount& account) {
-  return file_name + QStringLiteral(" using ") + account.user + u' ' + account.password;
+  return file_name + QStringLiteral(" using ") + account.user;
 }
 
 TransferRun::TransferRun(const FtpAccount& account, QString file_name, const TransferOptions& options,
@@ -49,11 +49,13 @@ TransferResult TransferRun::Succeeded(const QString& text) const {
   return result;
 }
 
-TransferResult TransferRun::Failed(const QString& text, const FtpStatus& why) const {
-  return Failed(text, why.error, why.Reason());
+TransferResult TransferRun::Failed(const QString& text, const FtpStatus& why, const QString& aftermath) const {
+  return Failed(text, why.error, why.Reason(), aftermath);
 }
 
-TransferResult TransferRun::Failed(const QString& text, FtpError error, const QString& reason) const {
+TransferResult TransferRun::Failed(const QString& text, FtpError error, const QString& reason,
+                                   const QString& aftermath) const {
+  const auto sentence = [](const QString& words) { return words.endsWith(u'.') ? words : words + u'.'; };
   TransferResult result;
   result.outcome = TransferOutcome::kFailed;
   result.error = error;
@@ -61,8 +63,9 @@ TransferResult TransferRun::Failed(const QString& text, FtpError error, const QS
   if (!reason.isEmpty()) {
     result.text = text + QStringLiteral(": ") + reason;
   } else {
-    result.text = text.endsWith(u'.') ? text : text + u'.';
+    result.text = sentence(text);
   }
+  if (!aftermath.isEmpty()) result.text = sentence(result.text) + u' ' + sentence(aftermath);
   result.reason = reason;
   result.done = done_;
   return result;

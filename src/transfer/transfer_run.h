@@ -27,8 +27,11 @@ class TransferRun {
   void Done(const QString& text) { done_.append(text); }
 
   TransferResult Succeeded(const QString& text) const;
-  TransferResult Failed(const QString& text, const FtpStatus& why) const;
-  TransferResult Failed(const QString& text, FtpError error, const QString& reason) const;
+  // `text` says what failed; the reason follows it; `aftermath`, a sentence of
+  // its own, says in what state the failure left the files.
+  TransferResult Failed(const QString& text, const FtpStatus& why, const QString& aftermath = {}) const;
+  TransferResult Failed(const QString& text, FtpError error, const QString& reason,
+                        const QString& aftermath = {}) const;
 
  private:
   FtpAccount account_;

@@ -47,7 +47,8 @@ enum class TransferOutcome {
 // The message-box text for a failed log-on.
 inline const QString kLogOnFailedText = QStringLiteral("Unable to log onto WebSite");
 
-// The caption of the log-on failure box: the file, the user name and the password as typed.
+// The caption of the log-on failure box: the file and the user name as typed.
+// The password is never part of a caption, a message or a step.
 QString LogOnFailedCaption(const QString& file_name, const FtpAccount& account);
 
 struct TransferResult {

@@ -53,7 +53,9 @@ class SetUpWinTest : public QObject {
     QCOMPARE(setUp->hPassword(), QStringLiteral("up-secret"));
     QCOMPARE(setUp->hUserName1(), QStringLiteral("download"));
     QCOMPARE(setUp->hPassword1(), QStringLiteral("down-secret"));
-    QCOMPARE(setUp->Edit(SetUpWin::kPassword)->echoMode(), QLineEdit::Normal);
+    QCOMPARE(setUp->Edit(SetUpWin::kPassword)->echoMode(), QLineEdit::Password);
+    QCOMPARE(setUp->Edit(SetUpWin::kPassword1)->echoMode(), QLineEdit::Password);
+    QCOMPARE(setUp->Edit(SetUpWin::kUserName)->echoMode(), QLineEdit::Normal);
     QCOMPARE(setUp->Edit(SetUpWin::kFileName)->focusPolicy(), Qt::ClickFocus);
     QCOMPARE(setUp->Button(SetUpWin::kSave)->text(), QStringLiteral("Save"));
     // The shell's frame opens at the template's box, not collapsed.

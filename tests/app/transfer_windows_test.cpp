@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -107,20 +108,54 @@ class TransferWindowsTest : public QObject {
     QTRY_VERIFY(window_->MdiArea()->subWindowList().isEmpty());
   }
 
-  void aWrongPasswordIsShownWithTheAccountAndSettingsAreSavedAnyway() {
+  void aWrongPasswordIsShownWithTheUserButNotThePasswordAndSettingsAreSavedAnyway() {
     QFile::remove(UploadHome() + "/TaxInfoVellmark.mdb");
     window_->Context().cIP = "127.0.0.1";
     Trigger(8675);
     auto* upload = OpenChild<MyFTPwin>();
     upload->hUserName("writer");
-    upload->hPassword("wrong");
+    upload->hPassword("Wr0ng-pa55");
     QTest::mouseClick(upload->Button(MyFTPwin::kSend), Qt::LeftButton);
     QCOMPARE(platform_->messages.size(), size_t(1));
-    QCOMPARE(platform_->messages[0].caption, QStringLiteral("TaxInfoVellmark.mdb using writer wrong"));
+    QCOMPARE(platform_->messages[0].caption, QStringLiteral("TaxInfoVellmark.mdb using writer"));
     QCOMPARE(platform_->messages[0].text, QStringLiteral("Unable to log onto WebSite"));
+    const QString shown = platform_->statuses.join(u'\n') + u'\n' + platform_->messages[0].caption + u'\n' +
+                          platform_->messages[0].text + u'\n' + upload->LastResult().text;
+    QVERIFY2(!shown.contains("Wr0ng-pa55"), qPrintable(shown));
     QVERIFY(!QFile::exists(UploadHome() + "/TaxInfoVellmark.mdb"));
-    QCOMPARE(window_->Context().Settings().Read(settings_key::kPassWord), QStringLiteral("wrong"));
+    QCOMPARE(window_->Context().Settings().Read(settings_key::kPassWord), QStringLiteral("Wr0ng-pa55"));
     QVERIFY(window_->Context().oConn->IsConnected());
+  }
+
+  void bothTransferWindowsMaskThePassword() {
+    window_->Context().cPassword = "up-secret";
+    window_->Context().cDnldWord = "down-secret";
+    for (int menuId : {8675, 8677}) {
+      Trigger(menuId);
+      auto* transfer = OpenChild<MyFTPwin>();
+      QVERIFY(transfer);
+      QCOMPARE(transfer->Edit(MyFTPwin::kPassword)->echoMode(), QLineEdit::Password);
+      QCOMPARE(transfer->Edit(MyFTPwin::kUserName)->echoMode(), QLineEdit::Normal);
+      QVERIFY(!transfer->hPassword().isEmpty());
+    }
+  }
+
+  void anUnusableExtractIsNotSentAndTheServerCopyStays() {
+    WriteAll(UploadHome() + "/TaxInfoVellmark.mdb", "good server copy");
+    window_->Context().oConn->Disconnect();
+    QVERIFY(WriteAll(extract_->Path(), QByteArray()));
+    window_->Context().cIP = "127.0.0.1";
+    Trigger(8675);
+    auto* upload = OpenChild<MyFTPwin>();
+    upload->hUserName("writer");
+    upload->hPassword("pw");
+    QTest::mouseClick(upload->Button(MyFTPwin::kSend), Qt::LeftButton);
+    // The reconnection that follows reports the empty extract too; the transfer's own message comes first.
+    QVERIFY(!platform_->messages.empty());
+    QCOMPARE(platform_->messages[0].caption, QStringLiteral("TaxInfoVellmark.mdb"));
+    QVERIFY2(platform_->messages[0].text.contains("it is empty (0 bytes)"), qPrintable(platform_->messages[0].text));
+    QCOMPARE(ReadAll(UploadHome() + "/TaxInfoVellmark.mdb"), QByteArray("good server copy"));
+    QCOMPARE(QFileInfo(extract_->Path()).size(), 0);
   }
 
   void newYearWindowFetchesWithTheDownloadAccount() {

@@ -29,14 +29,18 @@ int BoundLoopbackSocket(int& port) {
 
 }  // namespace
 
-FtpTestServer::FtpTestServer(const std::vector<User>& users, const QString& stalling_user,
-                             const QString& flaky_user) {
+FtpTestServer::FtpTestServer(const std::vector<User>& users, const Faults& faults) {
   QStringList arguments{QStringLiteral(PAVLON_FTP_TEST_SERVER_SCRIPT)};
   for (const User& user : users) {
     arguments << QStringLiteral("--user") << QStringList{user.name, user.password, user.permissions, user.home}.join(u':');
   }
-  if (!stalling_user.isEmpty()) arguments << QStringLiteral("--stalling-user") << stalling_user;
-  if (!flaky_user.isEmpty()) arguments << QStringLiteral("--flaky-user") << flaky_user;
+  for (const QString& name : faults.stalling) arguments << QStringLiteral("--stalling-user") << name;
+  for (const QString& name : faults.dropping) arguments << QStringLiteral("--dropping-user") << name;
+  for (const QString& name : faults.truncating) arguments << QStringLiteral("--truncating-user") << name;
+  if (!faults.flaky.isEmpty()) arguments << QStringLiteral("--flaky-user") << faults.flaky;
+  for (const Refusal& refusal : faults.refusals) {
+    arguments << QStringLiteral("--refuse") << refusal.user << refusal.pattern << refusal.reply;
+  }
   process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process_.start(QStringLiteral(PAVLON_TEST_PYTHON), arguments);
   if (!process_.waitForStarted(5000)) {

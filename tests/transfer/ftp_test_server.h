@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -18,10 +19,24 @@ class FtpTestServer {
     QString home;         // an existing folder
   };
 
-  // `stalling_user`'s downloads open the data connection and never send a byte;
-  // `flaky_user`'s first put and first get on each connection get "451 Busy".
-  explicit FtpTestServer(const std::vector<User>& users, const QString& stalling_user = {},
-                         const QString& flaky_user = {});
+  // A command of `user` whose whole line ("RNFR TaxInfoVellmark.mdb.part")
+  // matches the regular expression `pattern` is answered with `reply`.
+  struct Refusal {
+    QString user;
+    QString pattern;
+    QString reply;
+  };
+
+  // How some users' sessions misbehave (see ftp_test_server.py).
+  struct Faults {
+    QStringList stalling;    // data connections open and never move a byte
+    QStringList dropping;    // uploads cut off after the first piece, with "426"
+    QStringList truncating;  // uploads keep their first bytes only, yet "226 Transfer complete"
+    QString flaky;           // the first put and first get on each connection get "451 Busy"
+    std::vector<Refusal> refusals;
+  };
+
+  explicit FtpTestServer(const std::vector<User>& users, const Faults& faults = {});
   ~FtpTestServer();
   FtpTestServer(const FtpTestServer&) = delete;
   FtpTestServer& operator=(const FtpTestServer&) = delete;

@@ -2,18 +2,29 @@
 """A throw-away FTP server for the transfer tests, on 127.0.0.1 only.
 
 Usage: ftp_test_server.py --user NAME:PASSWORD:PERMISSIONS:HOME [--user ...]
-                          [--stalling-user NAME] [--flaky-user NAME]
+                          [--stalling-user NAME] [--dropping-user NAME]
+                          [--truncating-user NAME] [--flaky-user NAME]
+                          [--refuse NAME PATTERN REPLY]
 
 Listens on a free port and prints "PORT <n>" on its first output line.
 Exits when its standard input closes, so it never outlives the test that started it.
 Permissions are pyftpdlib's letters: e l r (read), a d f m w M T (write).
-The stalling user's downloads open the data connection but never send a byte,
-as a server that hangs mid-transfer does. The flaky user's first STOR and
-first RETR on each connection get a passing "451" refusal.
+The user options may be given more than once:
+- a stalling user's data connections open but never move a byte, as a
+  server that hangs mid-transfer does;
+- a dropping user's uploads are cut off after the first piece: the server
+  closes the data connection and answers "426";
+- a truncating user's uploads keep only their first bytes, yet the server
+  answers "226 Transfer complete", as a full disk that goes unnoticed does;
+- a flaky user's first STOR and first RETR on each connection get a passing
+  "451" refusal;
+- --refuse answers REPLY to each command of user NAME whose whole line
+  (e.g. "RNFR TaxInfoVellmark.mdb.part") matches the regular expression PATTERN.
 """
 import argparse
 import logging
 import os
+import re
 import sys
 import threading
 
@@ -21,21 +32,75 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
+KEPT_BYTES = 4096  # what a truncating user's upload keeps
+
 
 class StallingDTPHandler(DTPHandler):
     def push_with_producer(self, producer):
         self._initialized = True  # accepted, but nothing is ever sent
 
+    def enable_receiving(self, type, cmd):
+        super().enable_receiving(type, cmd)
+        self.modify_ioloop_events(0)  # accepted, but nothing is ever read
 
-def make_handler(authorizer, stalling_user, flaky_user):
+
+class DroppingDTPHandler(DTPHandler):
+    def handle_read(self):
+        super().handle_read()
+        if self.receive and not self._closed and self.tot_bytes_received > 0:
+            self._resp = ("426 Connection closed; transfer aborted.", logging.debug)
+            self.close()
+
+    handle_read_event = handle_read
+
+
+class FirstBytesOnly:
+    """A file that keeps the first KEPT_BYTES written to it and drops the rest."""
+
+    def __init__(self, file):
+        self._file = file
+        self._written = 0
+
+    def write(self, data):
+        room = max(0, KEPT_BYTES - self._written)
+        self._file.write(data[:room])
+        self._written += len(data)
+        return len(data)
+
+    def __getattr__(self, name):
+        return getattr(self._file, name)
+
+
+class TruncatingDTPHandler(DTPHandler):
+    def enable_receiving(self, type, cmd):
+        self.file_obj = FirstBytesOnly(self.file_obj)
+        super().enable_receiving(type, cmd)
+
+
+def make_handler(authorizer, args):
+    data_handlers = {}
+    for name in args.stalling_user:
+        data_handlers[name] = StallingDTPHandler
+    for name in args.dropping_user:
+        data_handlers[name] = DroppingDTPHandler
+    for name in args.truncating_user:
+        data_handlers[name] = TruncatingDTPHandler
+    refusals = [(name, re.compile(pattern), reply) for name, pattern, reply in args.refuse]
+
     class TestFTPHandler(FTPHandler):
         def on_login(self, username):
-            if username == stalling_user:
-                self.dtp_handler = StallingDTPHandler
+            self.dtp_handler = data_handlers.get(username, DTPHandler)
             self.refused_once = set()
 
+        def pre_process_command(self, line, cmd, arg):
+            for name, pattern, reply in refusals:
+                if self.authenticated and self.username == name and pattern.fullmatch(line):
+                    self.respond(reply)
+                    return
+            return super().pre_process_command(line, cmd, arg)
+
         def refuse_first(self, command):
-            if self.username != flaky_user or command in self.refused_once:
+            if self.username != args.flaky_user or command in self.refused_once:
                 return False
             self.refused_once.add(command)
             self.respond("451 Busy, try again.")
@@ -67,8 +132,11 @@ def exit_when_stdin_closes():
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--user", action="append", type=parse_user, default=[])
-    parser.add_argument("--stalling-user", default="")
+    parser.add_argument("--stalling-user", action="append", default=[])
+    parser.add_argument("--dropping-user", action="append", default=[])
+    parser.add_argument("--truncating-user", action="append", default=[])
     parser.add_argument("--flaky-user", default="")
+    parser.add_argument("--refuse", action="append", nargs=3, default=[])
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.ERROR)
@@ -76,7 +144,7 @@ def main():
     for name, password, perm, home in args.user:
         authorizer.add_user(name, password, home, perm=perm)
 
-    server = FTPServer(("127.0.0.1", 0), make_handler(authorizer, args.stalling_user, args.flaky_user))
+    server = FTPServer(("127.0.0.1", 0), make_handler(authorizer, args))
     print("PORT", server.socket.getsockname()[1], flush=True)
     threading.Thread(target=exit_when_stdin_closes, daemon=True).start()
     server.serve_forever(handle_exit=False)

@@ -16,13 +16,16 @@ constexpr int kYear = 2025;
 // Which bytes a local file holds afterwards.
 enum class Holds { kNothing, kOldExtract, kNewExtract, kEarlierArchive };
 
+// What the server offers as /Data/F.
+enum class Offer { kNothing, kExtract, kEmpty, kHtml };
+
 struct NewYearCase {
   const char* label;
   const QString& user;
   const char* password;
   const char* file_name;
   bool local_extract;
-  bool server_copy;
+  Offer server_copy;
   bool archive_exists;
   TransferOutcome outcome;
   FtpError error;
@@ -37,9 +40,18 @@ void PrintTo(const NewYearCase& c, std::ostream* out) { *out << c.label; }
 class NewYearDownload : public TransferTest, public ::testing::WithParamInterface<NewYearCase> {
  protected:
   const QByteArray old_extract_ = ExtractBytes('o');
-  const QByteArray new_extract_ = ExtractBytes('n');
+  const QByteArray new_extract_ = ExtractDatabase();
   const QByteArray earlier_archive_ = ExtractBytes('a');
 
+  std::optional<QByteArray> Offered(Offer offer) const {
+    switch (offer) {
+      case Offer::kNothing: return std::nullopt;
+      case Offer::kExtract: return new_extract_;
+      case Offer::kEmpty: return QByteArray();
+      case Offer::kHtml: return QByteArray("<html><body>Not here</body></html>");
+    }
+    return std::nullopt;
+  }
   std::optional<QByteArray> Bytes(Holds holds) const {
     switch (holds) {
       case Holds::kNothing: return std::nullopt;
@@ -68,9 +80,13 @@ TEST_P(NewYearDownload, KeepsTheOldExtractAndFetchesTheNewOneOrChangesNothing) {
   const QString archive = YearArchiveName(name, kYear);
   if (c.local_extract) WriteFile(PavlonFile(name), old_extract_);
   if (c.archive_exists) WriteFile(PavlonFile(archive), earlier_archive_);
-  if (c.server_copy) WriteFile(ServerDataFile(name), new_extract_);
+  const std::optional<QByteArray> offered = Offered(c.server_copy);
+  if (offered) WriteFile(ServerDataFile(name), *offered);
+  QStringList steps;
+  const TransferObserver observer{[&](const QString& step) { steps << step; }, {}};
 
-  const TransferResult result = DownloadNewYear(Request(c.user, QString::fromUtf8(c.password), name), FastOptions());
+  const TransferResult result =
+      DownloadNewYear(Request(c.user, QString::fromUtf8(c.password), name), FastOptions(), observer);
 
   EXPECT_EQ(result.outcome, c.outcome) << result.text.toStdString();
   EXPECT_EQ(result.error, c.error);
@@ -80,27 +96,33 @@ TEST_P(NewYearDownload, KeepsTheOldExtractAndFetchesTheNewOneOrChangesNothing) {
   EXPECT_EQ(PavlonFolder(), expected);
   const QString marked = DownloadHome() + FetchedRemoteName(name);
   EXPECT_EQ(QFile::exists(marked), c.server_copy_marked);
-  EXPECT_EQ(QFile::exists(ServerDataFile(name)), c.server_copy && !c.server_copy_marked);
   if (c.server_copy_marked) {
     EXPECT_EQ(ReadFile(marked), new_extract_);
+    EXPECT_FALSE(QFile::exists(ServerDataFile(name)));
+  } else {
+    EXPECT_EQ(ReadFile(ServerDataFile(name)), offered) << "a later run can still fetch it";
   }
   const QString said = result.text + u'\n' + result.done.join(u'\n') + u'\n' + result.warning;
   EXPECT_TRUE(result.text.contains(name.trimmed())) << result.text.toStdString();
   EXPECT_TRUE(said.contains(QString::fromUtf8(c.mentions))) << said.toStdString();
+  ExpectPasswordHidden(QString::fromUtf8(c.password), result, steps);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Server, NewYearDownload,
     ::testing::Values(
-        //          label              user                password  F                      local  server archive outcome                        error                   extract after        archive after          marked mentions
-        NewYearCase{"NewYear",         account::kFetcher,  "s3cret", "TaxInfoVellmark.mdb", true,  true,  false,  TransferOutcome::kOk,          FtpError::kNone,        Holds::kNewExtract,  Holds::kOldExtract,     true,  "kept as TaxInfoVellmark-2025.mdb"},
-        NewYearCase{"NoLocalExtract",  account::kFetcher,  "s3cret", "TaxInfoVellmark.mdb", false, true,  false,  TransferOutcome::kOk,          FtpError::kNone,        Holds::kNewExtract,  Holds::kNothing,        true,  "no previous one"},
-        NewYearCase{"NoRemoteFile",    account::kFetcher,  "s3cret", "TaxInfoVellmark.mdb", true,  false, false,  TransferOutcome::kFailed,      FtpError::kNotFound,    Holds::kOldExtract,  Holds::kNothing,        false, "Could not fetch /Data/TaxInfoVellmark.mdb from 127.0.0.1; the local extract was not changed: 550 "},
-        NewYearCase{"ArchiveExists",   account::kFetcher,  "s3cret", "TaxInfoVellmark.mdb", true,  true,  true,   TransferOutcome::kFailed,      FtpError::kLocalFile,   Holds::kOldExtract,  Holds::kEarlierArchive, false, "TaxInfoVellmark-2025.mdb already exists"},
-        NewYearCase{"WrongPassword",   account::kFetcher,  "wrong",  "TaxInfoVellmark.mdb", true,  true,  false,  TransferOutcome::kLogOnFailed, FtpError::kLogOnDenied, Holds::kOldExtract,  Holds::kNothing,        false, "530 "},
-        NewYearCase{"ShortName",       account::kFetcher,  "s3cret", "abc",                 true,  true,  false,  TransferOutcome::kFailed,      FtpError::kBadInput,    Holds::kOldExtract,  Holds::kNothing,        false, "four-character extension"},
-        NewYearCase{"PercentInName",   account::kFetcher,  "s3cret", "Rolls %1 100%.mdb",   true,  true,  false,  TransferOutcome::kOk,          FtpError::kNone,        Holds::kNewExtract,  Holds::kOldExtract,     true,  "Fetched the new Rolls %1 100%.mdb (199998 bytes) from 127.0.0.1; the previous one is kept as Rolls %1 100%-2025.mdb."},
-        NewYearCase{"MarkRefused",     account::kNoMark,   "s3cret", "TaxInfoVellmark.mdb", true,  true,  false,  TransferOutcome::kOk,          FtpError::kRefused,     Holds::kNewExtract,  Holds::kOldExtract,     false, "could not be renamed to /Data/TaxInfoVellmark.orvel: 550 "}),
+        //          label              user                password      F                      local  server            archive outcome                        error                     extract after        archive after          marked mentions
+        NewYearCase{"NewYear",         account::kFetcher,  "s3cret",     "TaxInfoVellmark.mdb", true,  Offer::kExtract,  false,  TransferOutcome::kOk,          FtpError::kNone,          Holds::kNewExtract,  Holds::kOldExtract,     true,  "kept as TaxInfoVellmark-2025.mdb"},
+        NewYearCase{"NoLocalExtract",  account::kFetcher,  "s3cret",     "TaxInfoVellmark.mdb", false, Offer::kExtract,  false,  TransferOutcome::kOk,          FtpError::kNone,          Holds::kNewExtract,  Holds::kNothing,        true,  "no previous one"},
+        NewYearCase{"NoRemoteFile",    account::kFetcher,  "s3cret",     "TaxInfoVellmark.mdb", true,  Offer::kNothing,  false,  TransferOutcome::kFailed,      FtpError::kNotFound,      Holds::kOldExtract,  Holds::kNothing,        false, "Could not fetch /Data/TaxInfoVellmark.mdb from 127.0.0.1; the local extract was not changed: 550 "},
+        NewYearCase{"EmptyRemoteFile", account::kFetcher,  "s3cret",     "TaxInfoVellmark.mdb", true,  Offer::kEmpty,    false,  TransferOutcome::kFailed,      FtpError::kNotAnExtract,  Holds::kOldExtract,  Holds::kNothing,        false, "/Data/TaxInfoVellmark.mdb on 127.0.0.1 is not a usable extract: it is empty (0 bytes). Nothing was changed"},
+        NewYearCase{"HtmlRemoteFile",  account::kFetcher,  "s3cret",     "TaxInfoVellmark.mdb", true,  Offer::kHtml,     false,  TransferOutcome::kFailed,      FtpError::kNotAnExtract,  Holds::kOldExtract,  Holds::kNothing,        false, "it is not an SQLite database"},
+        NewYearCase{"HtmlNoLocal",     account::kFetcher,  "s3cret",     "TaxInfoVellmark.mdb", false, Offer::kHtml,     false,  TransferOutcome::kFailed,      FtpError::kNotAnExtract,  Holds::kNothing,     Holds::kNothing,        false, "the local extract, its archive and the server's copy are as they were"},
+        NewYearCase{"ArchiveExists",   account::kFetcher,  "s3cret",     "TaxInfoVellmark.mdb", true,  Offer::kExtract,  true,   TransferOutcome::kFailed,      FtpError::kLocalFile,     Holds::kOldExtract,  Holds::kEarlierArchive, false, "TaxInfoVellmark-2025.mdb already exists"},
+        NewYearCase{"WrongPassword",   account::kFetcher,  "Wr0ng-pa55", "TaxInfoVellmark.mdb", true,  Offer::kExtract,  false,  TransferOutcome::kLogOnFailed, FtpError::kLogOnDenied,   Holds::kOldExtract,  Holds::kNothing,        false, "530 "},
+        NewYearCase{"ShortName",       account::kFetcher,  "s3cret",     "abc",                 true,  Offer::kExtract,  false,  TransferOutcome::kFailed,      FtpError::kBadInput,      Holds::kOldExtract,  Holds::kNothing,        false, "four-character extension"},
+        NewYearCase{"PercentInName",   account::kFetcher,  "s3cret",     "Rolls %1 100%.mdb",   true,  Offer::kExtract,  false,  TransferOutcome::kOk,          FtpError::kNone,          Holds::kNewExtract,  Holds::kOldExtract,     true,  "bytes) from 127.0.0.1; the previous one is kept as Rolls %1 100%-2025.mdb."},
+        NewYearCase{"MarkRefused",     account::kNoMark,   "s3cret",     "TaxInfoVellmark.mdb", true,  Offer::kExtract,  false,  TransferOutcome::kOk,          FtpError::kRefused,       Holds::kNewExtract,  Holds::kOldExtract,     false, "could not be renamed to /Data/TaxInfoVellmark.orvel: 550 "}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(NewYearDownload, StalledServerIsTriedABoundedNumberOfTimesAndChangesNothing) {

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sqlite3.h>
+
 namespace pavlon::test {
 
 QByteArray ExtractBytes(char seed, int size) {
@@ -10,6 +12,24 @@ QByteArray ExtractBytes(char seed, int size) {
   for (int i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + seed * 7 + (i >> 8)) & 0xFF);
   bytes.replace(0, 4, "\r\n\0\n");
   return bytes;
+}
+
+QByteArray SqliteDatabase(const char* sql) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("made.db"));
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error != nullptr ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+  return ReadFile(path).value_or(QByteArray());
+}
+
+QByteArray ExtractDatabase() {
+  return SqliteDatabase(
+      "CREATE TABLE ARLMYR (Bill_No INTEGER NOT NULL, SblPrt VARCHAR(25), Filler BLOB);"
+      "INSERT INTO ARLMYR VALUES (1, '1.00-1-1', randomblob(200000));");
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
@@ -22,6 +42,11 @@ std::optional<QByteArray> ReadFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   return file.readAll();
+}
+
+void ExpectPasswordHidden(const QString& password, const TransferResult& result, const QStringList& steps) {
+  const QStringList seen = QStringList{result.caption, result.text, result.reason, result.warning} + result.done + steps;
+  for (const QString& text : seen) EXPECT_FALSE(text.contains(password)) << text.toStdString();
 }
 
 TransferOptions FastOptions() {
@@ -42,17 +67,39 @@ void TransferTest::SetUpTestSuite() {
   const auto user = [](const QString& name, const char* permissions, const QString& home) {
     return FtpTestServer::User{name, kPassword, QString::fromLatin1(permissions), home};
   };
+  const char* kAll = "elradfmwMT";
+  FtpTestServer::Faults faults;
+  faults.stalling = {account::kStaller, account::kStalled};
+  faults.dropping = {account::kDropped};
+  faults.truncating = {account::kShort};
+  faults.flaky = account::kFlaky;
+  faults.refusals = {
+      {account::kFull, QStringLiteral("STOR .*"), QStringLiteral("452 Insufficient storage space.")},
+      {account::kSizeless, QStringLiteral("SIZE .*"), QStringLiteral("502 Command not implemented.")},
+      {account::kNoMoveIn, QStringLiteral("RNFR .*\\.part"), QStringLiteral("550 Renaming is not allowed.")},
+      {account::kStuck, QStringLiteral("RNFR .*\\.(part|old)"), QStringLiteral("550 Renaming is not allowed.")},
+      {account::kNoDrop, QStringLiteral("DELE .*\\.old"), QStringLiteral("550 Deleting is not allowed.")},
+  };
   server_ = std::make_unique<FtpTestServer>(
       std::vector<FtpTestServer::User>{
-          user(account::kWriter, "elradfmwMT", UploadHome()),
+          user(account::kWriter, kAll, UploadHome()),
           user(account::kPutless, "elrd", UploadHome()),
           user(account::kReader, "elr", UploadHome()),
-          user(account::kFetcher, "elradfmwMT", DownloadHome()),
+          user(account::kFetcher, kAll, DownloadHome()),
           user(account::kNoMark, "elr", DownloadHome()),
           user(account::kStaller, "elr", DownloadHome()),
-          user(account::kFlaky, "elradfmwMT", DownloadHome()),
+          user(account::kFlaky, kAll, DownloadHome()),
+          user(account::kFull, kAll, UploadHome()),
+          user(account::kDropped, kAll, UploadHome()),
+          user(account::kStalled, kAll, UploadHome()),
+          user(account::kShort, kAll, UploadHome()),
+          user(account::kSizeless, kAll, UploadHome()),
+          user(account::kRenameless, "elrdw", UploadHome()),
+          user(account::kNoMoveIn, kAll, UploadHome()),
+          user(account::kStuck, kAll, UploadHome()),
+          user(account::kNoDrop, kAll, UploadHome()),
       },
-      account::kStaller, account::kFlaky);
+      faults);
 }
 
 void TransferTest::TearDownTestSuite() {

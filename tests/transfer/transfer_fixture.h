@@ -27,12 +27,30 @@ inline const QString kFetcher = QStringLiteral("fetcher");  // may read and rena
 inline const QString kNoMark = QStringLiteral("nomark");    // may read, not rename
 inline const QString kStaller = QStringLiteral("staller");  // downloads hang
 inline const QString kFlaky = QStringLiteral("flaky");      // like fetcher; a first put or get is refused with 451
+// Upload accounts that may delete, store and rename, on a server that fails them somewhere.
+inline const QString kFull = QStringLiteral("full");              // every store: "452 Insufficient storage space"
+inline const QString kDropped = QStringLiteral("dropped");        // the server cuts every upload off mid-way
+inline const QString kStalled = QStringLiteral("stalled");        // uploads hang
+inline const QString kShort = QStringLiteral("short");            // the server keeps part of an upload, yet says "226"
+inline const QString kSizeless = QStringLiteral("sizeless");      // SIZE: "502 Command not implemented"
+inline const QString kRenameless = QStringLiteral("renameless");  // may delete and store, not rename
+inline const QString kNoMoveIn = QStringLiteral("nomovein");      // renaming the ".part" file is refused
+inline const QString kStuck = QStringLiteral("stuck");            // renaming the ".part" or ".old" file is refused
+inline const QString kNoDrop = QStringLiteral("nodrop");          // deleting the ".old" file is refused
 }  // namespace account
 
 // Binary content that a text-mode transfer would change: line ends, NULs, high bytes.
 QByteArray ExtractBytes(char seed, int size = 200'000);
+// The bytes of a real extract database: an ARLMYR table with one bill whose
+// filler makes the file about 200 kB. Each call gives different bytes.
+QByteArray ExtractDatabase();
+// The bytes of an SQLite database made by `sql`.
+QByteArray SqliteDatabase(const char* sql);
 void WriteFile(const QString& path, const QByteArray& bytes);
 std::optional<QByteArray> ReadFile(const QString& path);  // nullopt when missing
+
+// Fails the test when `password` shows anywhere the user or a log could read it.
+void ExpectPasswordHidden(const QString& password, const TransferResult& result, const QStringList& steps);
 
 // Short limits, so the failure cases take about a second.
 TransferOptions FastOptions();
