@@ -21,6 +21,10 @@ class TestPlatform : public PlatformServices {
   void ShowMessage(const QString& caption, const QString& text, MessageIcon icon) override {
     messages.push_back({caption, text, icon});
   }
+  bool AskYesNo(const QString& caption, const QString& text) override {
+    questions.push_back({caption, text, MessageIcon::Question});
+    return !yesNoAnswers.empty() && Next(yesNoAnswers);
+  }
   std::optional<QString> OpenFileName(const QString& title, const QString& pattern,
                                       const QString& startFolder) override {
     openFileRequests.push_back({title, pattern, startFolder});
@@ -40,6 +44,8 @@ class TestPlatform : public PlatformServices {
   }
 
   std::vector<Message> messages;
+  std::vector<Message> questions;  // the Yes/No questions asked, answered from yesNoAnswers (No when none is left)
+  std::deque<bool> yesNoAnswers;
   std::vector<QStringList> openFileRequests;
   std::vector<DataSourceChoices> dataSourcePrompts;
   std::deque<std::optional<QString>> fileAnswers;
@@ -51,6 +57,11 @@ class TestPlatform : public PlatformServices {
   static std::optional<QString> Next(std::deque<std::optional<QString>>& answers) {
     if (answers.empty()) return std::nullopt;
     auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  static bool Next(std::deque<bool>& answers) {
+    const bool answer = answers.front();
     answers.pop_front();
     return answer;
   }
