@@ -23,7 +23,10 @@ class TestPlatform : public PlatformServices {
   }
   bool AskYesNo(const QString& caption, const QString& text) override {
     questions.push_back({caption, text, MessageIcon::Question});
-    return !yesNoAnswers.empty() && Next(yesNoAnswers);
+    if (yesNoAnswers.empty()) return false;
+    const bool yes = yesNoAnswers.front();
+    yesNoAnswers.pop_front();
+    return yes;
   }
   std::optional<QString> OpenFileName(const QString& title, const QString& pattern,
                                       const QString& startFolder) override {
@@ -57,11 +60,6 @@ class TestPlatform : public PlatformServices {
   static std::optional<QString> Next(std::deque<std::optional<QString>>& answers) {
     if (answers.empty()) return std::nullopt;
     auto answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  static bool Next(std::deque<bool>& answers) {
-    const bool answer = answers.front();
     answers.pop_front();
     return answer;
   }
