@@ -85,7 +85,20 @@ void StandardShellWindow::DoOpenFile(const QString& fileName, bool /*readOnly*/)
   UpLoadFile();
 }
 
-void StandardShellWindow::DeletePaymnt() { ShowChild(new DeletePayWin(context_)); }
+bool StandardShellWindow::SetConnection() {
+  const bool connected = context_.SetConnection();
+  emit ConnectionChanged();
+  return connected;
+}
+
+void StandardShellWindow::DeletePaymnt() {
+  auto* window = new DeletePayWin(context_);
+  // Its list is cleared once the connection it was read from is gone: at once when the shell
+  // reconnects, and otherwise (a transfer window reconnects, then closes) when windows change.
+  connect(this, &StandardShellWindow::ConnectionChanged, window, &DeletePayWin::ForgetListOfAnotherConnection);
+  connect(mdiArea_, &QMdiArea::subWindowActivated, window, &DeletePayWin::ForgetListOfAnotherConnection);
+  ShowChild(window);
+}
 
 void StandardShellWindow::SetUpParams() { ShowChild(new SetUpWin(context_)); }
 

@@ -35,7 +35,7 @@ class StandardShellWindow : public QMainWindow {
   void SaveLastFile() { context_.SaveLastFile(); }
   void SaveLastFolder() { context_.SaveLastFolder(); }
   void SaveParameters() { context_.SaveParameters(); }
-  bool SetConnection() { return context_.SetConnection(); }
+  bool SetConnection();
 
   // Runs the main-window command of that name; HelpAbout opens the About box.
   void RunCommand(const QString& command);
@@ -57,6 +57,8 @@ class StandardShellWindow : public QMainWindow {
  signals:
   // Emitted after each command ran, for whoever watches the shell (tests, for one).
   void CommandRan(const QString& command);
+  // Emitted after the shell opened a new connection: lists read over the old one are out of date.
+  void ConnectionChanged();
 
  private:
   void UpdateClock();

@@ -26,6 +26,9 @@ class PlatformServices {
 
   // A message box with caption, text, icon and one OK button; its answer is never used.
   virtual void ShowMessage(const QString& caption, const QString& text, MessageIcon icon) = 0;
+  // A Yes/No question with No as the default answer; true only for Yes. A platform with
+  // nobody to ask answers No, so nothing that needs a yes happens there unasked.
+  virtual bool AskYesNo(const QString& /*caption*/, const QString& /*text*/) { return false; }
   // The open-file dialog; nullopt when the user cancels.
   virtual std::optional<QString> OpenFileName(const QString& title, const QString& pattern,
                                               const QString& startFolder) = 0;

@@ -68,6 +68,16 @@ void QtPlatform::ShowMessage(const QString& caption, const QString& text, Messag
   QApplication::restoreOverrideCursor();
 }
 
+bool QtPlatform::AskYesNo(const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner_);
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  QApplication::setOverrideCursor(Qt::ArrowCursor);
+  const int answer = box.exec();
+  QApplication::restoreOverrideCursor();
+  return answer == QMessageBox::Yes;
+}
+
 std::optional<QString> QtPlatform::OpenFileName(const QString& title, const QString& pattern,
                                                 const QString& startFolder) {
   const QString file = QFileDialog::getOpenFileName(owner_, title, startFolder, pattern);

@@ -15,6 +15,7 @@ class QtPlatform : public PlatformServices {
   void SetOwner(QMainWindow* owner) { owner_ = owner; }
 
   void ShowMessage(const QString& caption, const QString& text, MessageIcon icon) override;
+  bool AskYesNo(const QString& caption, const QString& text) override;
   std::optional<QString> OpenFileName(const QString& title, const QString& pattern,
                                       const QString& startFolder) override;
   std::optional<QString> ChooseDataSource(const DataSourceChoices& choices) override;

@@ -410,13 +410,16 @@ std::vector<BillRecord> BillTable::SearchBills(qint64 billNo, const QString& sbl
   return records;
 }
 
-std::optional<BillRecord> BillTable::ReadBill(qint64 billNo) {
+std::vector<BillRecord> BillTable::ReadBills(qint64 billNo) {
   QSqlQuery query = Prepare(db_, QStringLiteral("SELECT %1 FROM ARLMYR WHERE Bill_No = ?")
                                      .arg(QLatin1String(kBillRecordColumns)));
   query.addBindValue(billNo);
   Execute(query, QStringLiteral("Cannot read bill %1").arg(billNo));
-  if (!query.next()) return std::nullopt;
-  return ReadBillRecord(query);
+  std::vector<BillRecord> records;
+  while (query.next()) records.push_back(ReadBillRecord(query));
+  if (query.lastError().isValid())
+    throw DatabaseError(ErrorText(query.lastError(), QStringLiteral("Cannot read bill %1").arg(billNo)));
+  return records;
 }
 
 void BillTable::RunListPlaceholder() {
@@ -426,15 +429,20 @@ void BillTable::RunListPlaceholder() {
   Execute(query, QStringLiteral("Cannot read the bill table"));
 }
 
-int BillTable::ClearPayment(qint64 billNo, const PaymentSchedule& schedule) {
+int BillTable::ClearPayment(const BillRecord& bill, const PaymentSchedule& schedule) {
+  // A NULL SBL or tax year reads as empty text; COALESCE lets the row read that way still match.
   QSqlQuery query = Prepare(
       db_, QStringLiteral("UPDATE ARLMYR Set TotalTax = 0.00,Penalty = 0.00,Paid_Date = '  ',Post_Date = '  ',"
                           "CashAmt = 0.00,Credit = 0.00,CreditNo = '  ',Paid_Flag = ' ',Teller = ' ',"
                           "BalDue = ?,DueDate = ?,PayDue1 = ?,DueDate1 = ?,PayDue2 = ?,DueDate2 = ? "
-                          "WHERE Bill_No = ?"));
+                          "WHERE Bill_No = ? AND Paid_Flag = 'P' AND COALESCE(SblPrt, '') = ? "
+                          "AND COALESCE(TaxYr, '') = ?"));
   BindSchedule(query, schedule);
-  query.addBindValue(billNo);
-  Execute(query, QStringLiteral("Cannot delete the payment of bill %1").arg(billNo));
+  query.addBindValue(bill.billNo);
+  // A null QString would be bound as NULL, which equals nothing; the empty text is meant.
+  query.addBindValue(bill.sblPrt.isNull() ? QStringLiteral("") : bill.sblPrt);
+  query.addBindValue(bill.taxYr.isNull() ? QStringLiteral("") : bill.taxYr);
+  Execute(query, QStringLiteral("Cannot delete the payment of bill %1").arg(bill.billNo));
   return query.numRowsAffected();
 }
 

@@ -138,12 +138,15 @@ class BillTable {
 
   // The delete-payment search: bills whose number is `billNo` (when above 0) or whose SBL is `sbl`, by bill number.
   std::vector<BillRecord> SearchBills(qint64 billNo, const QString& sbl);
-  std::optional<BillRecord> ReadBill(qint64 billNo);
+  // Every row with the bill number: one, none, or several where the number is not unique.
+  std::vector<BillRecord> ReadBills(qint64 billNo);
   // The delete-payment list's opening select: the seven list columns of bill 999999. Its rows are never
   // shown (the list starts empty); it proves the bill table readable, else throws DatabaseError.
   void RunListPlaceholder();
-  // Clears the payment columns of the bill and writes its fresh schedule; returns the rows changed.
-  int ClearPayment(qint64 billNo, const PaymentSchedule& schedule);
+  // Clears the payment columns of the bill as it was read and writes its fresh schedule. Only a row
+  // that still has the bill's number, SBL and tax year and is still marked paid ("P") changes, so a
+  // row changed since it was read is left alone. Returns the rows changed.
+  int ClearPayment(const BillRecord& bill, const PaymentSchedule& schedule);
 
  private:
   // A statement prepared on first use and kept: the passes run the same few

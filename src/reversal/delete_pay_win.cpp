@@ -48,6 +48,8 @@ DeletePayWin::DeletePayWin(ShellContext& context, QWidget* parent)
 
   connect(Button(kSearchId), &QPushButton::clicked, this, &DeletePayWin::PushButton1);
   connect(Button(kDeleteId), &QPushButton::clicked, this, &DeletePayWin::PushButton2);
+  connect(oSFDelete_Sub_Form1, &Delete_Sub_Form1::SelectionChanged, this, &DeletePayWin::UpdateDeleteButton);
+  UpdateDeleteButton();
   PostInit();
 }
 
@@ -83,27 +85,63 @@ std::optional<PaymentReversal> DeletePayWin::Reversal() {
 
 void DeletePayWin::PushButton1() {
   cSelectStmt = BillSearch::FromEntries(wsBillNo(), wsSBL());
-  if (auto reversal = Reversal()) RunSelect(*reversal);
+  if (auto reversal = Reversal()) RunSelect(*reversal, ListSelection::FirstRow);
   wsBillNo(QStringLiteral(" "));
   wsSBL(QStringLiteral(" "));
   BringForward();
 }
 
 void DeletePayWin::PushButton2() {
+  if (ForgetListOfAnotherConnection()) {
+    context_.Platform().ShowMessage(QStringLiteral("Delete Payment"),
+                                    QStringLiteral("The data source has changed since the list was read; nothing "
+                                                   "was deleted. Search again."),
+                                    MessageIcon::Exclamation);
+    return;
+  }
   const std::optional<BillRecord> selected = oSFDelete_Sub_Form1->CurrentBill();
-  if (!selected) return;  // an empty list has no bill to act on
+  if (!selected) return;  // no bill selected, none to act on
   auto reversal = Reversal();
   if (!reversal) return;
-  const DeletionOutcome outcome = reversal->DeletePayment(selected->billNo, QDateTime::currentDateTime());
-  // A refused deletion leaves the list as it is: it still shows the bill as it stands.
-  if (outcome.deleted) RunSelect(*reversal);
+  // A bill without a payment is not asked about: the engine refuses it and says why.
+  if (HasPayment(*selected) && !ConfirmDeletion(*selected)) return;
+  const DeletionOutcome outcome = reversal->DeletePayment(ListedBill::Of(*selected), QDateTime::currentDateTime());
+  // The list shows the bill unpaid now, with no line selected: a second press must not act on
+  // whichever bill happens to come first. A refused deletion leaves the list as it is.
+  if (outcome.deleted) RunSelect(*reversal, ListSelection::None);
   context_.Platform().ShowMessage(outcome.caption, outcome.text, MessageIcon::Exclamation);
 }
 
-void DeletePayWin::RunSelect(PaymentReversal& reversal) {
+bool DeletePayWin::ConfirmDeletion(const BillRecord& bill) {
+  return context_.Platform().AskYesNo(
+      QStringLiteral("Delete Payment"),
+      QStringLiteral("Delete the payment of %1 for bill # %2, owner %3, SBL %4, paid %5?")
+          .arg(QString::fromStdString(bill.totalTax.ToFixed(2)), QString::number(bill.billNo), bill.own1.trimmed(),
+               bill.sblPrt.trimmed(), bill.paidDate.trimmed()));
+}
+
+bool DeletePayWin::ForgetListOfAnotherConnection() {
+  if (!cSelectStmt || ConnectionInUse() == listedFrom_) return false;
+  cSelectStmt.reset();
+  oSFDelete_Sub_Form1->Bind({}, ListSelection::None);
+  return true;
+}
+
+QString DeletePayWin::ConnectionInUse() const {
+  if (!context_.oConn || !context_.oConn->IsConnected()) return {};
+  return context_.oConn->Database().connectionName() + QLatin1Char('\n') + context_.oConn->DataSourceName();
+}
+
+void DeletePayWin::UpdateDeleteButton() {
+  const std::optional<BillRecord> selected = oSFDelete_Sub_Form1->CurrentBill();
+  Button(kDeleteId)->setEnabled(selected && HasPayment(*selected));
+}
+
+void DeletePayWin::RunSelect(PaymentReversal& reversal, ListSelection selection) {
   if (!cSelectStmt) return;
+  listedFrom_ = ConnectionInUse();
   try {
-    oSFDelete_Sub_Form1->Bind(reversal.Search(*cSelectStmt));
+    oSFDelete_Sub_Form1->Bind(reversal.Search(*cSelectStmt), selection);
   } catch (const DatabaseError& error) {
     // Rows that may no longer be true are not left on show.
     oSFDelete_Sub_Form1->Bind({});

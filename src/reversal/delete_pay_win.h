@@ -2,13 +2,12 @@
 
 #include "config/shell_context.h"
 #include "platform/dialog_template.h"
+#include "reversal/delete_sub_form1.h"
 #include "reversal/payment_reversal.h"
 
 #include <optional>
 
 namespace pavlon {
-
-class Delete_Sub_Form1;
 
 // The delete-payment window: finds bills by bill number or SBL, lists them,
 // and deletes the payment of the selected one. A child of the shell; several
@@ -34,26 +33,38 @@ class DeletePayWin : public TemplateWindow {
   QString wsSBL(const QString& value);
 
   Delete_Sub_Form1* SubForm() const { return oSFDelete_Sub_Form1; }
-  // The latest search, run again after each deletion; nullopt before the first one.
+  // The latest search, run again after each deletion; nullopt before the first one and
+  // after its list was cleared because the connection changed.
   const std::optional<BillSearch>& SelectStatement() const { return cSelectStmt; }
 
  public slots:
   // Search: lists the bills of the typed bill number or SBL, blanks both edits, brings the window forward.
   void PushButton1();
-  // Delete Payment: deletes the payment of the selected bill, lists the search again, tells what was deleted.
+  // Delete Payment: asks before it deletes the payment of the selected bill, lists the search again
+  // with no line selected, tells what was deleted or why nothing was.
   void PushButton2();
+  // Clears the list when the shell's connection is no longer the one it was read from (another
+  // data source, a new year's extract): its rows may not be bills of the connection in use.
+  // True when the list was cleared.
+  bool ForgetListOfAnotherConnection();
 
  private:
   void PostInit();
   // The engine over the shell's connection; nullopt (and a message) when there is none.
   std::optional<PaymentReversal> Reversal();
   // Runs the search and shows its rows; on failure the message and an empty list.
-  void RunSelect(PaymentReversal& reversal);
+  void RunSelect(PaymentReversal& reversal, ListSelection selection);
+  // Delete Payment can be pressed only with a paid bill selected.
+  void UpdateDeleteButton();
+  bool ConfirmDeletion(const BillRecord& bill);
+  // Which connection the shell has now: its name and data source; empty when not connected.
+  QString ConnectionInUse() const;
   void BringForward();
 
   ShellContext& context_;
   Delete_Sub_Form1* oSFDelete_Sub_Form1;
   std::optional<BillSearch> cSelectStmt;
+  QString listedFrom_;  // ConnectionInUse() when the list was read
 };
 
 const DialogTemplate& DeletePayWinTemplate();

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -67,6 +68,8 @@ Delete_Sub_Form1::Delete_Sub_Form1(QWidget* parent)
   browser_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   browser_->verticalHeader()->hide();
   ApplyColumnWidths();
+  connect(browser_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &Delete_Sub_Form1::SelectionChanged);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(browser_);
@@ -78,15 +81,18 @@ void Delete_Sub_Form1::ApplyColumnWidths() {
     browser_->setColumnWidth(static_cast<int>(i), BillListColumns()[i].widthChars * charWidth);
 }
 
-void Delete_Sub_Form1::Bind(std::vector<BillRecord> rows) {
+void Delete_Sub_Form1::Bind(std::vector<BillRecord> rows, ListSelection selection) {
   model_.Bind(std::move(rows));
-  if (model_.rowCount() > 0) browser_->setCurrentIndex(model_.index(0, 0));
+  // A reset model has no selection, and the selection model says nothing of it.
+  browser_->clearSelection();
+  if (selection == ListSelection::FirstRow && model_.rowCount() > 0) browser_->setCurrentIndex(model_.index(0, 0));
+  emit SelectionChanged();
 }
 
 std::optional<BillRecord> Delete_Sub_Form1::CurrentBill() const {
-  const QModelIndex current = browser_->currentIndex();
-  if (!current.isValid() || current.row() >= model_.rowCount()) return std::nullopt;
-  return model_.Rows()[static_cast<size_t>(current.row())];
+  const QModelIndexList selected = browser_->selectionModel()->selectedRows();
+  if (selected.size() != 1 || selected.front().row() >= model_.rowCount()) return std::nullopt;
+  return model_.Rows()[static_cast<size_t>(selected.front().row())];
 }
 
 qint64 Delete_Sub_Form1::Bill_No() const {

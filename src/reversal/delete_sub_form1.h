@@ -41,22 +41,29 @@ class BillListModel : public QAbstractTableModel {
   std::vector<BillRecord> rows_;
 };
 
+// Which line a freshly bound list selects.
+enum class ListSelection { FirstRow, None };
+
 // The bill list of the delete-payment window: a browser in table view over the
-// rows of the latest search. The current row is the selected bill; binding new
-// rows makes the first one current.
+// rows of the latest search. The selected line is the selected bill; a line
+// that merely has the keyboard focus is not selected.
 class Delete_Sub_Form1 : public TemplateWindow {
   Q_OBJECT
  public:
   explicit Delete_Sub_Form1(QWidget* parent = nullptr);
 
-  void Bind(std::vector<BillRecord> rows);
-  // The bill of the current row; nullopt when the list is empty.
+  void Bind(std::vector<BillRecord> rows, ListSelection selection = ListSelection::FirstRow);
+  // The bill of the selected line; nullopt when no line is selected (or the list is empty).
   std::optional<BillRecord> CurrentBill() const;
-  // The current row's bill number; 0 when the list is empty.
+  // The selected line's bill number; 0 when none is selected.
   qint64 Bill_No() const;
 
   QTableView* Browser() const { return browser_; }
   const BillListModel& Model() const { return model_; }
+
+ signals:
+  // Another line, or none, is selected now.
+  void SelectionChanged();
 
  private:
   void ApplyColumnWidths();

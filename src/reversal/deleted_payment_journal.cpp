@@ -1,11 +1,16 @@
 #include "reversal/deleted_payment_journal.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pavlon {
@@ -21,12 +26,76 @@ QString Quoted(const QString& text) {
 
 QString Amount(Decimal amount) { return QString::fromStdString(amount.ToFixed(2)); }
 
-// Written as one piece and forced to the disk: the journal must hold the line before the bill changes.
-// Returns the reason it failed, empty on success.
-QString WriteDurably(QFile& file, const QByteArray& bytes) {
-  if (file.write(bytes) != bytes.size() || !file.flush()) return file.errorString();
-  if (::fsync(file.handle()) != 0) return QString::fromLocal8Bit(std::strerror(errno));
-  return {};
+QString SystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+QString JournalError(const QString& path, const QString& detail) {
+  return QStringLiteral("Cannot write the journal of deleted payments %1: %2").arg(path, detail);
+}
+
+// Forces a folder's list of names to the disk, so that a journal created or removed there stays so after a crash.
+bool SyncFolderOf(const QString& path) {
+  const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+  const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  const bool synced = ::fsync(dir) == 0;
+  ::close(dir);
+  return synced;
+}
+
+bool WriteAll(int fd, const QByteArray& bytes) {
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    done += written;
+  }
+  return true;
+}
+
+bool IsSameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The journal opened for appending and locked by this program alone; created when missing.
+struct LockedJournal {
+  int fd = -1;
+  bool created = false;
+  qint64 size = 0;
+  QString error;
+};
+
+// Opens the journal without creating it, else creates it; whoever finds it missing and creates it is
+// the one that may remove it again.
+int OpenOrCreate(const QByteArray& path, bool* created) {
+  for (;;) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    const int newFd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (newFd >= 0) *created = true;
+    if (newFd >= 0 || errno != EEXIST) return newFd;
+  }
+}
+
+LockedJournal OpenLocked(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  for (;;) {
+    LockedJournal journal;
+    journal.fd = OpenOrCreate(name, &journal.created);
+    if (journal.fd < 0) return {-1, false, 0, SystemError()};
+    struct stat opened {};
+    struct stat named {};
+    if (::flock(journal.fd, LOCK_EX) != 0 || ::fstat(journal.fd, &opened) != 0) {
+      const QString error = SystemError();
+      ::close(journal.fd);
+      return {-1, false, 0, error};
+    }
+    // Another program may have taken back the line that created the file (and so removed it) while
+    // this one waited for the lock: then the journal is the file now under that name.
+    if (::stat(name.constData(), &named) == 0 && IsSameFile(opened, named)) {
+      journal.size = static_cast<qint64>(opened.st_size);
+      return journal;
+    }
+    ::close(journal.fd);
+  }
 }
 
 }  // namespace
@@ -53,20 +122,81 @@ QString DeletedPaymentsLine(const BillRecord& bill, const QDateTime& deletedAt) 
   return fields.join(QLatin1Char(','));
 }
 
-QString DeletedPaymentJournal::Append(const BillRecord& bill, const QDateTime& deletedAt) const {
+PendingJournalLine DeletedPaymentJournal::Append(const BillRecord& bill, const QDateTime& deletedAt) const {
   folder_.EnsurePavlonDir();
-  QFile file(Path());
-  const auto failure = [&file](const QString& detail) {
-    return QStringLiteral("Cannot write the journal of deleted payments %1: %2").arg(file.fileName(), detail);
-  };
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return failure(file.errorString());
+  const QString path = Path();
+  LockedJournal journal = OpenLocked(path);
+  if (journal.fd < 0) return PendingJournalLine::Failed(JournalError(path, journal.error));
+
+  PendingJournalLine line;
+  line.fd_ = journal.fd;
+  line.path_ = path;
+  line.previousSize_ = journal.size;
+  // Only an empty journal that this line created goes away with it; an empty file someone left stays.
+  line.createdByLine_ = journal.created && journal.size == 0;
+
   QByteArray bytes;
-  if (file.size() == 0) bytes += (DeletedPaymentsHeader() + QLatin1String(kLineEnd)).toUtf8();
+  if (journal.size == 0) bytes += (DeletedPaymentsHeader() + QLatin1String(kLineEnd)).toUtf8();
   bytes += (DeletedPaymentsLine(bill, deletedAt) + QLatin1String(kLineEnd)).toUtf8();
-  if (const QString error = WriteDurably(file, bytes); !error.isEmpty()) return failure(error);
-  file.close();
-  if (file.error() != QFileDevice::NoError) return failure(file.errorString());
-  return {};
+  // The line must be on disk, and a new journal's name with it, before the bill changes.
+  const bool durable = WriteAll(line.fd_, bytes) && ::fsync(line.fd_) == 0 && (!journal.created || SyncFolderOf(path));
+  if (durable) return line;
+  const QString error = JournalError(path, SystemError());
+  line.TakeBack();  // a part-written line is not left behind
+  return PendingJournalLine::Failed(error);
+}
+
+PendingJournalLine PendingJournalLine::Failed(QString error) {
+  PendingJournalLine line;
+  line.error_ = std::move(error);
+  return line;
+}
+
+PendingJournalLine::PendingJournalLine(PendingJournalLine&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      previousSize_(other.previousSize_),
+      createdByLine_(other.createdByLine_),
+      error_(std::move(other.error_)) {}
+
+PendingJournalLine& PendingJournalLine::operator=(PendingJournalLine&& other) noexcept {
+  if (this != &other) {
+    if (IsPending()) TakeBack();
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+    previousSize_ = other.previousSize_;
+    createdByLine_ = other.createdByLine_;
+    error_ = std::move(other.error_);
+  }
+  return *this;
+}
+
+PendingJournalLine::~PendingJournalLine() {
+  if (IsPending()) TakeBack();
+}
+
+void PendingJournalLine::Keep() { Release(); }
+
+QString PendingJournalLine::TakeBack() {
+  if (!IsPending()) return {};
+  bool restored = false;
+  if (createdByLine_) {
+    // Removed while still locked: a program waiting for the lock then sees the name gone and starts afresh.
+    restored = ::unlink(QFile::encodeName(path_).constData()) == 0 && SyncFolderOf(path_);
+  } else {
+    restored = ::ftruncate(fd_, static_cast<off_t>(previousSize_)) == 0 && ::fsync(fd_) == 0;
+  }
+  const QString error = restored ? QString() : SystemError();
+  Release();
+  if (restored) return {};
+  return QStringLiteral("The journal of deleted payments %1 still holds the line of this deletion, which did not "
+                        "happen: %2")
+      .arg(path_, error);
+}
+
+void PendingJournalLine::Release() {
+  if (fd_ >= 0) ::close(fd_);  // closing the only descriptor releases the lock
+  fd_ = -1;
 }
 
 }  // namespace pavlon

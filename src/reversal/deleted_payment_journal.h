@@ -10,6 +10,45 @@ namespace pavlon {
 
 inline constexpr const char* kDeletedPaymentsFileName = "DeletedPayments.csv";
 
+// A journal line on disk for a deletion that is being made. The deletion writes
+// it before the bill changes, so a crash can never lose the record of a payment
+// that was deleted; when the bill then does not change, the line is taken back
+// and the journal is again byte for byte what it was. Until it is kept or taken
+// back the journal stays locked against other writers (another Pavlon), so
+// taking a line back can never cut off the line of someone else's deletion.
+class PendingJournalLine {
+ public:
+  PendingJournalLine() = default;
+  PendingJournalLine(PendingJournalLine&& other) noexcept;
+  PendingJournalLine& operator=(PendingJournalLine&& other) noexcept;
+  PendingJournalLine(const PendingJournalLine&) = delete;
+  PendingJournalLine& operator=(const PendingJournalLine&) = delete;
+  // A line neither kept nor taken back is taken back: the deletion did not get as far as keeping it.
+  ~PendingJournalLine();
+
+  // True while the line is on disk and neither kept nor taken back. False from the start when the
+  // line could not be written; Error() then says why and the journal is as it was.
+  bool IsPending() const { return fd_ >= 0; }
+  const QString& Error() const { return error_; }
+
+  // The deletion happened: the line stays and the journal is released.
+  void Keep();
+  // The deletion did not happen: the journal is cut back to its size before the line (removed
+  // again when the line created it) and forced to the disk. An error text naming the file, empty on success.
+  QString TakeBack();
+
+ private:
+  friend class DeletedPaymentJournal;
+  static PendingJournalLine Failed(QString error);
+  void Release();
+
+  int fd_ = -1;
+  QString path_;
+  qint64 previousSize_ = 0;
+  bool createdByLine_ = false;
+  QString error_;
+};
+
 // Pavlon/DeletedPayments.csv: one line for every payment deletion, with the
 // payment columns as they stood before it, so that a payment deleted by
 // mistake can be entered again. Comma-separated with a header line; text
@@ -21,9 +60,9 @@ class DeletedPaymentJournal {
 
   QString Path() const { return folder_.PavlonFile(QString::fromLatin1(kDeletedPaymentsFileName)); }
 
-  // Appends the bill's payment, stamped with the time of deletion, and waits until
-  // the line is on disk. Returns an error text naming the file; empty on success.
-  QString Append(const BillRecord& bill, const QDateTime& deletedAt) const;
+  // Appends the bill's payment, stamped with the time of deletion, and waits until the line
+  // is on disk. The caller keeps the line once the deletion is committed, or takes it back.
+  PendingJournalLine Append(const BillRecord& bill, const QDateTime& deletedAt) const;
 
  private:
   ProgramFolder folder_;

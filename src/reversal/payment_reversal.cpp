@@ -4,6 +4,9 @@
 #include "posting/amount_due.h"
 
 namespace pavlon {
+
+bool HasPayment(const BillRecord& bill) { return bill.paidFlag == QLatin1String("P"); }
+
 namespace {
 
 constexpr const char* kNotDeleted = "Payment NOT deleted: ";
@@ -13,8 +16,24 @@ ScheduleInputs ScheduleInputsOf(const BillRecord& bill) {
   return {bill.billAmt, bill.credit, Decimal(), bill.fileKey, bill.taxYr, bill.descCode, bill.schoolCode};
 }
 
+QString Caption(const QString& sbl, qint64 billNo) {
+  return sbl + QStringLiteral(" Bill # ") + QString::number(billNo);
+}
+
 DeletionOutcome NotDeleted(QString caption, const QString& reason) {
   return {false, std::move(caption), QLatin1String(kNotDeleted) + reason};
+}
+
+// Why the payment of the bill, as read just now, is not to be deleted; empty when it is.
+QString RefusalReason(const BillRecord& bill, const std::optional<ListedBill>& listed) {
+  if (listed && (bill.sblPrt != listed->sblPrt || bill.taxYr != listed->taxYr))
+    return QStringLiteral("bill %1 has changed since it was listed; it now has the SBL \"%2\" and the tax year "
+                          "\"%3\". Search again.")
+        .arg(bill.billNo)
+        .arg(bill.sblPrt, bill.taxYr);
+  if (!HasPayment(bill))
+    return QStringLiteral("bill %1 has no payment to delete: it is not marked paid.").arg(bill.billNo);
+  return {};
 }
 
 }  // namespace
@@ -23,9 +42,7 @@ BillSearch BillSearch::FromEntries(const QString& billNoText, const QString& sbl
   return {LegacyNumber(billNoText.toStdString()), sblText.trimmed()};
 }
 
-QString DeletionCaption(const BillRecord& bill) {
-  return bill.sblPrt + QStringLiteral(" Bill # ") + QString::number(bill.billNo);
-}
+QString DeletionCaption(const BillRecord& bill) { return Caption(bill.sblPrt, bill.billNo); }
 
 QString DeletionText(const BillRecord& bill) {
   return QStringLiteral("Payment on ") + bill.paidDate + QStringLiteral(" for ") +
@@ -33,33 +50,60 @@ QString DeletionText(const BillRecord& bill) {
 }
 
 DeletionOutcome PaymentReversal::DeletePayment(qint64 billNo, const QDateTime& deletedAt) {
-  const QString billCaption = QStringLiteral("Bill # %1").arg(billNo);
-  std::optional<BillRecord> bill;
-  try {
-    bill = table_.ReadBill(billNo);
-  } catch (const DatabaseError& error) {
-    return NotDeleted(billCaption, error.Message());
-  }
-  if (!bill) return NotDeleted(billCaption, QStringLiteral("no bill has the number %1.").arg(billNo));
-
-  const PaymentSchedule schedule = ComputePaymentSchedule(ScheduleInputsOf(*bill));
-  // The payment is on record before the row changes, or the row does not change.
-  if (const QString error = journal_.Append(*bill, deletedAt); !error.isEmpty())
-    return NotDeleted(DeletionCaption(*bill), error);
-  if (const QString error = ClearPayment(billNo, schedule); !error.isEmpty())
-    return NotDeleted(DeletionCaption(*bill), error);
-  return {true, DeletionCaption(*bill), DeletionText(*bill)};
+  return Delete(billNo, std::nullopt, deletedAt);
 }
 
-QString PaymentReversal::ClearPayment(qint64 billNo, const PaymentSchedule& schedule) {
+DeletionOutcome PaymentReversal::DeletePayment(const ListedBill& listed, const QDateTime& deletedAt) {
+  return Delete(listed.billNo, listed, deletedAt);
+}
+
+DeletionOutcome PaymentReversal::Delete(qint64 billNo, const std::optional<ListedBill>& listed,
+                                        const QDateTime& deletedAt) {
+  // The user knows the bill by what was listed; without a list, by its number until it is read.
+  QString caption = listed ? Caption(listed->sblPrt, billNo) : QStringLiteral("Bill # %1").arg(billNo);
+  std::variant<BillRecord, QString> read = ReadTheBill(billNo);
+  if (const QString* reason = std::get_if<QString>(&read)) return NotDeleted(caption, *reason);
+  const BillRecord& bill = std::get<BillRecord>(read);
+  if (!listed) caption = DeletionCaption(bill);
+  if (const QString reason = RefusalReason(bill, listed); !reason.isEmpty()) return NotDeleted(caption, reason);
+
+  const PaymentSchedule schedule = ComputePaymentSchedule(ScheduleInputsOf(bill));
+  // The payment is on record before the row changes, or the row does not change.
+  PendingJournalLine line = journal_.Append(bill, deletedAt);
+  if (!line.IsPending()) return NotDeleted(caption, line.Error());
+  if (const QString error = ClearPayment(bill, schedule); !error.isEmpty()) {
+    // The deletion did not happen, so neither may its record.
+    const QString journalError = line.TakeBack();
+    return NotDeleted(caption, journalError.isEmpty() ? error : error + QLatin1Char('\n') + journalError);
+  }
+  line.Keep();
+  return {true, caption, DeletionText(bill)};
+}
+
+std::variant<BillRecord, QString> PaymentReversal::ReadTheBill(qint64 billNo) {
+  std::vector<BillRecord> bills;
+  try {
+    bills = table_.ReadBills(billNo);
+  } catch (const DatabaseError& error) {
+    return error.Message();
+  }
+  if (bills.empty()) return QStringLiteral("no bill has the number %1.").arg(billNo);
+  // The bill number identifies one bill; which of several is meant is not for the program to guess.
+  if (bills.size() > 1)
+    return QStringLiteral("%1 bills carry the number %2; none was changed.").arg(bills.size()).arg(billNo);
+  return bills.front();
+}
+
+QString PaymentReversal::ClearPayment(const BillRecord& bill, const PaymentSchedule& schedule) {
   try {
     table_.Begin();
-    const int rows = table_.ClearPayment(billNo, schedule);
-    // The bill number identifies one bill; anything else is left as it was.
-    if (rows == 0 || rows > 1) {
+    const int rows = table_.ClearPayment(bill, schedule);
+    // Exactly the row that was read, or nothing: it may have changed since (another window or program).
+    if (rows != 1) {
       table_.Rollback();
-      return rows == 0 ? QStringLiteral("bill %1 is no longer in the bill table.").arg(billNo)
-                       : QStringLiteral("%1 bills carry the number %2; none was changed.").arg(rows).arg(billNo);
+      return rows == 0 ? QStringLiteral("bill %1 changed while its payment was being deleted; search again.")
+                             .arg(bill.billNo)
+                       : QStringLiteral("%1 bills carry the number %2; none was changed.").arg(rows).arg(bill.billNo);
     }
     table_.Commit();
   } catch (const DatabaseError& error) {

@@ -8,6 +8,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <optional>
+#include <variant>
 #include <vector>
 
 namespace pavlon {
@@ -34,6 +36,20 @@ struct DeletionOutcome {
   QString text;     // what was deleted, or why nothing was
 };
 
+// A bill as a list showed it. The list may be older than the table (another
+// window or program changed the bill, a new year's extract came in), so a
+// deletion from the list writes only a row that still has this number, SBL and tax year.
+struct ListedBill {
+  qint64 billNo = 0;
+  QString sblPrt;
+  QString taxYr;
+
+  static ListedBill Of(const BillRecord& bill) { return {bill.billNo, bill.sblPrt, bill.taxYr}; }
+};
+
+// True when the bill carries a posted payment (Paid_Flag "P"), the only thing a deletion takes back.
+bool HasPayment(const BillRecord& bill);
+
 // The message of a deletion, from the bill as it was read before the change.
 QString DeletionCaption(const BillRecord& bill);
 QString DeletionText(const BillRecord& bill);
@@ -51,17 +67,23 @@ class PaymentReversal {
   // The list's opening select. Throws DatabaseError when the bill table cannot be read.
   void OpenEmptyList() { table_.RunListPlaceholder(); }
 
-  // Makes bill `billNo` unpaid again. A bill that is not paid is processed
-  // all the same (its schedule is recomputed). Nothing changes when the bill
-  // cannot be read, the journal line cannot be written, or the database
+  // Makes bill `billNo` unpaid again. Nothing changes, and the journal stays
+  // byte for byte as it was, when the bill is missing, not unique or has no
+  // payment, when the journal line cannot be written, or when the database
   // refuses the change; the outcome then says why.
   DeletionOutcome DeletePayment(qint64 billNo, const QDateTime& deletedAt);
+  // The same for a bill picked from a list; refused as well when the bill's
+  // row no longer has the SBL and tax year that the list showed.
+  DeletionOutcome DeletePayment(const ListedBill& listed, const QDateTime& deletedAt);
 
   const DeletedPaymentJournal& Journal() const { return journal_; }
 
  private:
+  DeletionOutcome Delete(qint64 billNo, const std::optional<ListedBill>& listed, const QDateTime& deletedAt);
+  // The one bill with the number, or why the deletion cannot go on.
+  std::variant<BillRecord, QString> ReadTheBill(qint64 billNo);
   // Clears the payment and writes the schedule, committed; an error text when that failed and was rolled back.
-  QString ClearPayment(qint64 billNo, const PaymentSchedule& schedule);
+  QString ClearPayment(const BillRecord& bill, const PaymentSchedule& schedule);
 
   BillTable table_;
   DeletedPaymentJournal journal_;

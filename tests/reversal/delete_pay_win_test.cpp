@@ -5,6 +5,7 @@
 #include "reversal/delete_sub_form1.h"
 #include "test_extract.h"
 #include "test_platform.h"
+#include "transfer/my_ftp_new_yr_win.h"
 
 #include <QAction>
 #include <QFile>
@@ -15,13 +16,22 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTcpServer>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace pavlon;
 
 namespace {
+
+// A port on 127.0.0.1 that nothing listens on: a connection there is refused at once.
+quint16 ClosedPort() {
+  QTcpServer server;
+  server.listen(QHostAddress::LocalHost, 0);
+  return server.serverPort();
+}
 
 // A shell connected to a fresh extract, shown offscreen.
 struct Shell {
@@ -49,7 +59,8 @@ void Insert(const test::TestExtract& extract, const char* billNo, const char* sb
   const bool paid = std::string(paidDate) != "  ";
   extract.Insert({{"Bill_No", billNo},    {"SblPrt", sbl},          {"DescCode", "Y1"},
                   {"Paid_Date", paidDate}, {"Post_Date", paidDate}, {"TotalTax", totalTax},
-                  {"CashAmt", totalTax},   {"Paid_Flag", paid ? "P" : " "}, {"Teller", paid ? "LC" : " "}});
+                  {"CashAmt", totalTax},   {"Paid_Flag", paid ? "P" : " "}, {"Teller", paid ? "LC" : " "},
+                  {"Own1", std::string("Owner of ") + billNo}});
 }
 
 // Two paid bills and an unpaid one on one parcel, and a paid bill elsewhere.
@@ -74,6 +85,13 @@ void Search(DeletePayWin* win, const QString& billNo, const QString& sbl) {
   win->wsSBL(sbl);
   Click(win, DeletePayWin::kSearchId);
 }
+
+void SelectRow(Delete_Sub_Form1* list, int row) {
+  QTableView* browser = list->Browser();
+  QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, browser->visualRect(list->Model().index(row, 1)).center());
+}
+
+bool DeleteEnabled(DeletePayWin* win) { return win->Button(DeletePayWin::kDeleteId)->isEnabled(); }
 
 }  // namespace
 
@@ -174,12 +192,16 @@ class DeletePayWinTest : public QObject {
     QCOMPARE(win->wsBillNo(), QStringLiteral(" "));
     QCOMPARE(win->wsSBL(), QStringLiteral(" "));
 
-    QTableView* browser = list->Browser();
-    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {},
-                      browser->visualRect(list->Model().index(2, 1)).center());
+    SelectRow(list, 2);
     QCOMPARE(list->Bill_No(), qint64(30));
+    shell.platform.yesNoAnswers.push_back(true);
     Click(win, DeletePayWin::kDeleteId);
 
+    QCOMPARE(shell.platform.questions.size(), size_t(1));
+    QCOMPARE(shell.platform.questions[0].caption, QStringLiteral("Delete Payment"));
+    QCOMPARE(shell.platform.questions[0].text,
+             QStringLiteral("Delete the payment of 101.00 for bill # 30, owner Owner of 30, SBL 12.34-1-5, paid "
+                            "02/10/2026?"));
     QCOMPARE(shell.platform.messages.size(), size_t(1));
     QCOMPARE(shell.platform.messages[0].caption, QStringLiteral("12.34-1-5 Bill # 30"));
     QCOMPARE(shell.platform.messages[0].text, QStringLiteral("Payment on 02/10/2026 for 101.00 DELETED!"));
@@ -192,6 +214,139 @@ class DeletePayWinTest : public QObject {
     QCOMPARE(shell.extract.Text(10, "Paid_Flag"), std::string("P"));
     QCOMPARE(shell.extract.Text(20, "Paid_Flag"), std::string("P"));
     QVERIFY(QFile::exists(shell.extract.Folder().PavlonFile("DeletedPayments.csv")));
+
+    // The list came back with no line selected: a second press has no bill to act on.
+    QVERIFY(!list->CurrentBill());
+    QVERIFY(!DeleteEnabled(win));
+    win->PushButton2();
+    QCOMPARE(shell.platform.questions.size(), size_t(1));
+    QCOMPARE(shell.platform.messages.size(), size_t(1));
+    QCOMPARE(shell.extract.Count("Paid_Flag = 'P'"), 2LL);
+  }
+
+  void answeringNoLeavesEverythingAsItWas() {
+    Shell shell;
+    InsertParcels(shell.extract);
+    DeletePayWin* win = shell.OpenFromMenu();
+    QVERIFY(win);
+    Search(win, " ", "12.34-1-5");
+    SelectRow(win->SubForm(), 2);
+    Click(win, DeletePayWin::kDeleteId);  // nobody answers Yes: No is the default
+    QCOMPARE(shell.platform.questions.size(), size_t(1));
+    QVERIFY(shell.platform.messages.empty());
+    QCOMPARE(shell.extract.Text(30, "Paid_Flag"), std::string("P"));
+    QCOMPARE(shell.extract.Text(30, "TotalTax"), std::string("101.00"));
+    QVERIFY(shell.extract.IsNull(30, "BalDue"));
+    QVERIFY(!QFile::exists(shell.extract.Folder().PavlonFile("DeletedPayments.csv")));
+    QCOMPARE(win->SubForm()->Bill_No(), qint64(30));
+    QVERIFY(DeleteEnabled(win));
+  }
+
+  void deletePaymentCanBePressedOnlyWithAPaidBillSelected() {
+    Shell shell;
+    InsertParcels(shell.extract);
+    DeletePayWin* win = shell.OpenFromMenu();
+    QVERIFY(win);
+    Delete_Sub_Form1* list = win->SubForm();
+    QVERIFY2(!DeleteEnabled(win), "before any search");
+    Search(win, " ", "12.34-1-5");  // 10 paid, 15 unpaid, 30 paid
+    QVERIFY2(DeleteEnabled(win), "the first listed bill is paid");
+    SelectRow(list, 1);
+    QCOMPARE(list->Bill_No(), qint64(15));
+    QVERIFY2(!DeleteEnabled(win), "an unpaid bill");
+    SelectRow(list, 2);
+    QVERIFY2(DeleteEnabled(win), "a paid bill again");
+    Search(win, "999", "no such parcel");
+    QVERIFY2(!DeleteEnabled(win), "an empty list");
+
+    // Pressed all the same (not through the button), an unpaid bill is refused, unasked, and named.
+    Search(win, " ", "12.34-1-5");
+    SelectRow(list, 1);
+    win->PushButton2();
+    QVERIFY(shell.platform.questions.empty());
+    QCOMPARE(shell.platform.Captions(), QStringList{"12.34-1-5 Bill # 15"});
+    QCOMPARE(shell.platform.messages[0].text,
+             QStringLiteral("Payment NOT deleted: bill 15 has no payment to delete: it is not marked paid."));
+    QVERIFY(shell.extract.IsNull(15, "BalDue"));
+    QVERIFY(!QFile::exists(shell.extract.Folder().PavlonFile("DeletedPayments.csv")));
+  }
+
+  void aBillChangedSinceTheSearchIsNotDeleted() {
+    Shell shell;
+    InsertParcels(shell.extract);
+    DeletePayWin* win = shell.OpenFromMenu();
+    QVERIFY(win);
+    Search(win, "20", "");
+    // Meanwhile the bill number came to stand for next year's bill of the parcel.
+    shell.extract.Exec("UPDATE ARLMYR SET TaxYr = '2027' WHERE Bill_No = 20");
+    shell.platform.yesNoAnswers.push_back(true);
+    Click(win, DeletePayWin::kDeleteId);
+    QCOMPARE(shell.platform.messages.size(), size_t(1));
+    QVERIFY2(shell.platform.messages[0].text.contains("bill 20 has changed since it was listed"),
+             qPrintable(shell.platform.messages[0].text));
+    QCOMPARE(shell.extract.Text(20, "Paid_Flag"), std::string("P"));
+    QVERIFY(shell.extract.IsNull(20, "BalDue"));
+    QVERIFY(!QFile::exists(shell.extract.Folder().PavlonFile("DeletedPayments.csv")));
+  }
+
+  void aListIsClearedOnceItsConnectionIsGone() {
+    struct Case {
+      const char* name;
+      std::function<void(Shell&)> changeConnection;
+      bool clearedAtOnce;  // else when Delete Payment is pressed
+    };
+    const std::vector<Case> cases = {
+        {"the shell connects to a data source anew",
+         [](Shell& shell) {
+           shell.platform.dataSourceAnswers.push_back(shell.extract.ConnectionString());
+           QVERIFY(shell.window.SetConnection());
+         },
+         true},
+        {"Start New Year reconnects, then its window closes",
+         [](Shell& shell) {
+           shell.platform.dataSourceAnswers.push_back(shell.extract.ConnectionString());
+           shell.window.Transfer().port = ClosedPort();
+           shell.window.Transfer().options.retry.attempts = 1;
+           shell.window.Context().cIP = QStringLiteral("127.0.0.1");
+           for (QAction* action : shell.window.Menu()->FileMenu()->actions())
+             if (action->property("menuId").toInt() == 8677) action->trigger();
+           auto* newYear = qobject_cast<MyFTPNewYrWin*>(shell.window.MdiArea()->activeSubWindow()->widget());
+           QVERIFY(newYear);
+           QTest::mouseClick(newYear->Button(MyFTPwin::kSend), Qt::LeftButton);
+           QVERIFY(shell.window.Context().oConn->IsConnected());
+         },
+         true},
+        {"the connection is replaced behind the window's back",
+         [](Shell& shell) {
+           shell.platform.dataSourceAnswers.push_back(shell.extract.ConnectionString());
+           QVERIFY(shell.window.Context().SetConnection());
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+      Shell shell;
+      InsertParcels(shell.extract);
+      DeletePayWin* win = shell.OpenFromMenu();
+      QVERIFY(win);
+      Search(win, " ", "12.34-1-5");
+      QCOMPARE(win->SubForm()->Model().rowCount(), 3);
+      c.changeConnection(shell);
+      if (QTest::currentTestFailed()) QFAIL(c.name);
+      QVERIFY2((win->SubForm()->Model().rowCount() == 0) == c.clearedAtOnce, c.name);
+      shell.platform.messages.clear();
+      shell.platform.yesNoAnswers.push_back(true);
+      win->PushButton2();
+      QVERIFY2(win->SubForm()->Model().rowCount() == 0, c.name);
+      QVERIFY2(!DeleteEnabled(win), c.name);
+      QVERIFY2(shell.platform.questions.empty(), c.name);
+      if (!c.clearedAtOnce) {
+        QCOMPARE(shell.platform.messages.size(), size_t(1));
+        QVERIFY2(shell.platform.messages[0].text.startsWith("The data source has changed since the list was read"),
+                 qPrintable(shell.platform.messages[0].text));
+      }
+      QCOMPARE(shell.extract.Count("Paid_Flag = 'P'"), 3LL);
+      QVERIFY2(!QFile::exists(shell.extract.Folder().PavlonFile("DeletedPayments.csv")), c.name);
+    }
   }
 
   void deleteRightAfterASearchActsOnTheFirstListedBill() {
@@ -201,6 +356,7 @@ class DeletePayWinTest : public QObject {
     QVERIFY(win);
     Search(win, "20", "12.34-1-5");
     QCOMPARE(Column(*win->SubForm(), 0), (QStringList{"10", "15", "20", "30"}));
+    shell.platform.yesNoAnswers.push_back(true);
     Click(win, DeletePayWin::kDeleteId);
     QCOMPARE(shell.platform.Captions(), QStringList{"12.34-1-5 Bill # 10"});
     QCOMPARE(shell.extract.Text(10, "Paid_Flag"), std::string(" "));

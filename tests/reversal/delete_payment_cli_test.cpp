@@ -1,6 +1,7 @@
 // pavlon-cli delete-payment: the deletion engine for one bill number, without windows.
 #include "test_extract.h"
 
+#include <QFile>
 #include <QProcess>
 
 #include <tuple>
@@ -50,6 +51,17 @@ TEST(DeletePaymentCliTest, ABillThatIsNotThereOrNotANumberIsAnError) {
     EXPECT_EQ(run.out, "");
   }
   EXPECT_EQ(extract.Text(1234, "Paid_Flag"), "P");
+}
+
+TEST(DeletePaymentCliTest, ABillWithoutAPaymentIsRefused) {
+  test::TestExtract extract;
+  extract.Insert({{"Bill_No", "1234"}, {"SblPrt", "12.34-1-5"}, {"Paid_Flag", " "}});
+  const CliRun run = DeletePayment(extract, "1234");
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("bill 1234 has no payment to delete"), std::string::npos) << run.err;
+  EXPECT_TRUE(extract.IsNull(1234, "BalDue")) << "no schedule was written";
+  EXPECT_FALSE(QFile::exists(extract.Folder().PavlonFile("DeletedPayments.csv")));
 }
 
 }  // namespace

@@ -5,9 +5,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace pavlon {
 namespace {
@@ -135,7 +139,7 @@ TEST_P(ReversalTest, DeletingAPaymentWithACreditWritesEveryColumn) {
   EXPECT_TRUE(db->IsNull(1235, "BalDue"));
 }
 
-TEST_P(ReversalTest, DeletingTheSameBillTwiceGivesTheSameSchedule) {
+TEST_P(ReversalTest, ASecondDeletionOfTheSameBillIsRefusedAndKeepsTheSchedule) {
   db->Insert({{"Bill_No", "5"}, {"SblPrt", "5.00-1-1"}, {"DescCode", "Y1"}, {"TotalTax", "101.00"},
               {"Paid_Date", "02/10/2026"}, {"Paid_Flag", "P"}, {"Teller", "LC"}});
   const std::vector<const char*> schedule = {"BalDue", "DueDate", "PayDue1", "DueDate1", "PayDue2", "DueDate2"};
@@ -145,12 +149,15 @@ TEST_P(ReversalTest, DeletingTheSameBillTwiceGivesTheSameSchedule) {
   ASSERT_TRUE(first.deleted);
   EXPECT_EQ(first.text, "Payment on 02/10/2026 for 101.00 DELETED!");
   for (size_t i = 0; i < schedule.size(); ++i) EXPECT_EQ(Col(5, schedule[i]), expected[i]) << schedule[i];
+  const QByteArray journal = Journal();
 
+  // The bill has no payment any more: there is nothing to delete, and nothing is said to be deleted.
   const DeletionOutcome second = Delete(5);
-  ASSERT_TRUE(second.deleted);
+  EXPECT_FALSE(second.deleted);
   EXPECT_EQ(second.caption, "5.00-1-1 Bill # 5");
-  EXPECT_EQ(second.text, "Payment on    for 0.00 DELETED!") << "the empty paid date and the amount 0.00";
+  EXPECT_EQ(second.text, "Payment NOT deleted: bill 5 has no payment to delete: it is not marked paid.");
   for (size_t i = 0; i < schedule.size(); ++i) EXPECT_EQ(Col(5, schedule[i]), expected[i]) << schedule[i];
+  EXPECT_EQ(Journal(), journal);
 }
 
 TEST_P(ReversalTest, ADueDateTheCalendarCannotGiveIsEightBlanks) {
@@ -162,13 +169,16 @@ TEST_P(ReversalTest, ADueDateTheCalendarCannotGiveIsEightBlanks) {
 
 TEST_P(ReversalTest, TheJournalKeepsThePaymentBeforeTheRowChanges) {
   db->Insert(PaidBillWithCredit("1234", "12.34-1-5, \"rear\""));
+  db->Insert({{"Bill_No", "77"}, {"SblPrt", "7.70-1-1"}, {"TotalTax", "100.00"}, {"Paid_Date", "02/10/2026"},
+              {"Post_Date", "02/11/2026"}, {"CashAmt", "100.00"}, {"Paid_Flag", "P"}, {"Teller", "WEB"}});
   ASSERT_TRUE(Delete(1234).deleted);
-  ASSERT_TRUE(Delete(1234).deleted);
+  ASSERT_TRUE(Delete(77).deleted);
   EXPECT_EQ(Journal(),
             "Bill_No,SblPrt,Paid_Date,Post_Date,TotalTax,Penalty,CashAmt,Credit,CreditNo,Teller,Deleted_At\r\n"
             "1234,\"12.34-1-5, \"\"rear\"\"\",\"01/15/2026\",\"01/16/2026\",90.00,1.25,90.00,10.00,\"C7\",\"LC\","
             "\"03/05/2026 14:07:09\"\r\n"
-            "1234,\"12.34-1-5, \"\"rear\"\"\",\"  \",\"  \",0.00,0.00,0.00,0.00,\"  \",\" \",\"03/05/2026 14:07:09\"\r\n");
+            "77,\"7.70-1-1\",\"02/10/2026\",\"02/11/2026\",100.00,0.00,100.00,0.00,\"  \",\"WEB\","
+            "\"03/05/2026 14:07:09\"\r\n");
 }
 
 TEST_P(ReversalTest, AFailedJournalWriteStopsTheDeletion) {
@@ -203,9 +213,119 @@ TEST_P(ReversalTest, ARefusedUpdateIsReportedWithTheDatabasesMessageAndChangesNo
   EXPECT_TRUE(outcome.text.contains("bills are locked")) << outcome.text.toStdString();
   EXPECT_EQ(Col(1234, "Paid_Flag"), "P");
   EXPECT_EQ(Col(1234, "TotalTax"), "90.00");
+  EXPECT_FALSE(QFile::exists(JournalPath())) << "the journal this deletion started is gone with its line";
   // The connection is usable afterwards: nothing is left open.
   db->Exec("DROP TRIGGER locked" + std::string(GetParam() == "PostgreSQL" ? " ON ARLMYR" : ""));
   EXPECT_TRUE(Delete(1234).deleted);
+}
+
+// A deletion that was refused, and how the test brings it about.
+struct RefusedCase {
+  const char* name;
+  std::vector<Row> rows;  // the bill's rows, all with the number billNo
+  qint64 billNo;
+  std::function<void()> arrange;  // after the list was read, before the deletion
+  std::function<void()> restore;
+  std::function<void(ListedBill&)> listedAs;  // how the list showed the bill, when not as stored
+  std::string reason;                         // part of the outcome's text
+};
+
+TEST_P(ReversalTest, ARefusedDeletionLeavesTheBillAndTheJournalAsTheyWere) {
+  const bool postgres = GetParam() == "PostgreSQL";
+  const auto onConnection = [this](const char* sql) {
+    QSqlQuery query(connection.Database());
+    ASSERT_TRUE(query.exec(QString::fromLatin1(sql))) << query.lastError().text().toStdString();
+  };
+  const char* readOnly = postgres ? "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY" : "PRAGMA query_only = 1";
+  const char* readWrite = postgres ? "SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE" : "PRAGMA query_only = 0";
+  // One real deletion first, so that the journal has lines to keep.
+  db->Insert(PaidBillWithCredit("1", "1.00-1-1"));
+  ASSERT_TRUE(Delete(1).deleted);
+  ASSERT_NE(Journal(), "<no journal>");
+
+  const std::vector<RefusedCase> cases = {
+      {"a bill without a payment", {{{"Bill_No", "2"}, {"SblPrt", "2.00-1-1"}}}, 2, [] {}, [] {}, nullptr,
+       "Payment NOT deleted: bill 2 has no payment to delete: it is not marked paid."},
+      {"a trigger refuses the update",
+       {PaidBillWithCredit("3", "3.00-1-1")},
+       3,
+       [&] {
+         if (postgres) {
+           db->Exec("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'bill 3 is locked'; END $$ "
+                    "LANGUAGE plpgsql");
+           db->Exec("CREATE TRIGGER locked BEFORE UPDATE ON ARLMYR FOR EACH ROW EXECUTE FUNCTION refuse()");
+         } else {
+           db->Exec("CREATE TRIGGER locked BEFORE UPDATE ON ARLMYR BEGIN SELECT RAISE(ABORT, 'bill 3 is locked'); END");
+         }
+       },
+       [&] { db->Exec(postgres ? "DROP TRIGGER locked ON ARLMYR" : "DROP TRIGGER locked"); },
+       nullptr,
+       "bill 3 is locked"},
+      {"the database is read-only",
+       {PaidBillWithCredit("4", "4.00-1-1")},
+       4,
+       [&] { onConnection(readOnly); },
+       [&] { onConnection(readWrite); },
+       nullptr,
+       "Payment NOT deleted: Cannot delete the payment of bill 4"},
+      {"two rows carry the bill number",
+       {PaidBillWithCredit("5", "5.00-1-1"), PaidBillWithCredit("5", "5.00-1-2")},
+       5,
+       [] {},
+       [] {},
+       nullptr,
+       "Payment NOT deleted: 2 bills carry the number 5; none was changed."},
+      {"the SBL changed since the bill was listed",
+       {PaidBillWithCredit("6", "6.00-1-1")},
+       6,
+       [&] { db->Exec("UPDATE ARLMYR SET SblPrt = '6.00-1-9' WHERE Bill_No = 6"); },
+       [] {},
+       nullptr,
+       "Payment NOT deleted: bill 6 has changed since it was listed; it now has the SBL \"6.00-1-9\" and the tax "
+       "year \"2026\". Search again."},
+      {"the tax year is another than the list showed (a new year's extract)",
+       {PaidBillWithCredit("7", "7.00-1-1")},
+       7,
+       [] {},
+       [] {},
+       [](ListedBill& listed) { listed.taxYr = QStringLiteral("2025"); },
+       "bill 7 has changed since it was listed"},
+  };
+  db->Exec("DROP INDEX ARLMYR_Bill_No");
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const Row& row : c.rows) db->Insert(row);
+    const std::vector<BillRecord> listed = Reversal().Search({c.billNo, QStringLiteral("-")});
+    ASSERT_FALSE(listed.empty());
+    ListedBill asListed = ListedBill::Of(listed.front());
+    if (c.listedAs) c.listedAs(asListed);
+    const std::string ofBill = "Bill_No = " + std::to_string(c.billNo);
+    const long long paid = db->Count(ofBill + " AND Paid_Flag = 'P'");
+    const QByteArray journal = Journal();
+    c.arrange();
+    for (int attempt = 1; attempt <= 2; ++attempt) {  // a retry adds nothing either
+      const DeletionOutcome outcome = Reversal().DeletePayment(asListed, kDeletedAt);
+      EXPECT_FALSE(outcome.deleted);
+      EXPECT_TRUE(outcome.text.contains(QString::fromStdString(c.reason))) << outcome.text.toStdString();
+      EXPECT_EQ(Journal(), journal) << "attempt " << attempt;
+    }
+    c.restore();
+    EXPECT_EQ(db->Count(ofBill + " AND BalDue IS NULL"), static_cast<long long>(c.rows.size()))
+        << "no schedule was written";
+    EXPECT_EQ(db->Count(ofBill + " AND Paid_Flag = 'P'"), paid);
+  }
+  // The connection and the journal still work after all that.
+  ASSERT_TRUE(Delete(4).deleted);
+  EXPECT_EQ(Journal().count("\r\n"), 3);
+}
+
+TEST_P(ReversalTest, ABillListedWithoutSblIsDeleted) {
+  db->Insert({{"Bill_No", "8"}, {"SblPrt", std::nullopt}, {"Paid_Flag", "P"}, {"TotalTax", "100.00"}});
+  const std::vector<BillRecord> listed = Reversal().Search({8, QString()});
+  ASSERT_EQ(listed.size(), 1u);
+  const DeletionOutcome outcome = Reversal().DeletePayment(ListedBill::Of(listed.front()), kDeletedAt);
+  EXPECT_TRUE(outcome.deleted) << outcome.text.toStdString();
+  EXPECT_EQ(Col(8, "Paid_Flag"), " ");
 }
 
 TEST_P(ReversalTest, ABillNumberThatMatchesNoBillChangesNothing) {

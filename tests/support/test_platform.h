@@ -21,6 +21,13 @@ class TestPlatform : public PlatformServices {
   void ShowMessage(const QString& caption, const QString& text, MessageIcon icon) override {
     messages.push_back({caption, text, icon});
   }
+  bool AskYesNo(const QString& caption, const QString& text) override {
+    questions.push_back({caption, text, MessageIcon::Question});
+    if (yesNoAnswers.empty()) return false;
+    const bool yes = yesNoAnswers.front();
+    yesNoAnswers.pop_front();
+    return yes;
+  }
   std::optional<QString> OpenFileName(const QString& title, const QString& pattern,
                                       const QString& startFolder) override {
     openFileRequests.push_back({title, pattern, startFolder});
@@ -40,6 +47,8 @@ class TestPlatform : public PlatformServices {
   }
 
   std::vector<Message> messages;
+  std::vector<Message> questions;  // the Yes/No questions asked, answered from yesNoAnswers (No when none is left)
+  std::deque<bool> yesNoAnswers;
   std::vector<QStringList> openFileRequests;
   std::vector<DataSourceChoices> dataSourcePrompts;
   std::deque<std::optional<QString>> fileAnswers;
