@@ -67,7 +67,7 @@ QString ShownDataSource(const QString& source) {
 }
 
 QString SqliteExtractConnectionString(const QString& databaseFile) {
-  return QStringLiteral("DRIVER=SQLite3;DATABASE=%1;BigInt=1;NoCreat=1").arg(databaseFile);
+  return SqliteOptions(QStringLiteral("DRIVER=SQLite3;DATABASE=%1;BigInt=1").arg(databaseFile));
 }
 
 QStringList ListOdbcDataSources() {

@@ -8,7 +8,8 @@ namespace pavlon {
 
 // The DSN-less ODBC connection string of a SQLite extract file. BigInt=1 keeps
 // the driver from cutting INTEGER columns to 32 bits; NoCreat=1 keeps it from
-// creating an empty database where the extract is missing.
+// creating an empty database where the extract is missing; Timeout sets how
+// long it waits for a lock before the program tells the user (2 s).
 QString SqliteExtractConnectionString(const QString& databaseFile);
 
 // A DSN or connection string as it may be shown or printed: a password in it

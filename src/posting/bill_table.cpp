@@ -205,7 +205,11 @@ void BillTable::Begin() {
   // with another program that waits for that read lock to commit its own
   // writes. A write that changes nothing takes the write lock first, so a busy
   // database is a wait at the start of the transaction, never in its middle.
-  Patiently([&] { Prepared(QStringLiteral("UPDATE ARLMYR Set Bill_No = Bill_No WHERE 1 = 0"), {}).Execute(); });
+  try {
+    Patiently([&] { Prepared(QStringLiteral("UPDATE ARLMYR Set Bill_No = Bill_No WHERE 1 = 0"), {}).Execute(); });
+  } catch (const DatabaseError& error) {
+    throw DatabaseError(WithContext(error, QStringLiteral("Cannot start a transaction that writes the bill table")));
+  }
 }
 
 void BillTable::Commit() {

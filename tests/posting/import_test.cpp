@@ -406,7 +406,9 @@ TEST_P(LockedExtractTest, TheRunWaitsVisiblyAndGivesUpInTime) {
   }
   DatabaseConnection connection;
   // The driver waits 200 ms on each try here instead of the program's 2 s.
-  ASSERT_TRUE(connection.Connect(db.ConnectionString() + ";Timeout=200").isEmpty());
+  const QString shortWait = QString(db.ConnectionString()).replace("Timeout=2000", "Timeout=200");
+  ASSERT_TRUE(shortWait.contains("Timeout=200;") || shortWait.endsWith("Timeout=200"));
+  ASSERT_TRUE(connection.Connect(shortWait).isEmpty());
   test::TestPlatform platform;
   const auto giveUp = released ? std::chrono::milliseconds(20000) : std::chrono::milliseconds(1000);
   const ImportOutcome outcome = PaymentImport(connection.Database(), platform, giveUp).Run(path);

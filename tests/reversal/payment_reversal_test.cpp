@@ -267,7 +267,8 @@ TEST_P(ReversalTest, ARefusedDeletionLeavesTheBillAndTheJournalAsTheyWere) {
        [&] { onConnection(readOnly); },
        [&] { onConnection(readWrite); },
        nullptr,
-       "Payment NOT deleted: Cannot delete the payment of bill 4"},
+       // SQLite refuses at the start of the transaction, PostgreSQL at the update.
+       postgres ? "Payment NOT deleted: Cannot delete the payment of bill 4" : "readonly database"},
       {"two rows carry the bill number",
        {PaidBillWithCredit("5", "5.00-1-1"), PaidBillWithCredit("5", "5.00-1-2")},
        5,
