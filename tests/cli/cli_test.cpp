@@ -1,12 +1,13 @@
 // pavlon-cli's command line: what it accepts, what it refuses before anything runs, its exit status.
 #include "config/settings_file.h"
 #include "posting/payment_record.h"
+#include "test_cli.h"
 #include "test_extract.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -16,24 +17,10 @@
 namespace pavlon {
 namespace {
 
-struct CliRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using test::CliRun;
 
 CliRun RunCli(const QStringList& arguments, const QString& workingFolder = {}) {
-  QProcess cli;
-  if (!workingFolder.isEmpty()) cli.setWorkingDirectory(workingFolder);
-  cli.start(PAVLON_CLI, arguments);
-  if (!cli.waitForFinished(60000)) return {};
-  return {cli.exitCode(), cli.readAllStandardOutput().toStdString(), cli.readAllStandardError().toStdString()};
-}
-
-void WriteFile(const QString& path, const std::string& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  return test::RunProgram(PAVLON_CLI, arguments, workingFolder);
 }
 
 std::string PaymentFor(qint64 billNo) {
@@ -46,7 +33,7 @@ class CliTest : public ::testing::Test {
   void SetUp() override {
     extract.Insert({{"Bill_No", "5"}, {"DescCode", "Y1"}});
     payments = extract.Folder().PavlonFile(QStringLiteral("TCWEBFMA"));
-    WriteFile(payments, PaymentFor(5));
+    ASSERT_TRUE(test::WriteAll(payments, QByteArray::fromStdString(PaymentFor(5))));
   }
   QStringList Home() const { return {QStringLiteral("--home"), extract.Home()}; }
 

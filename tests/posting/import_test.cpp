@@ -3,6 +3,7 @@
 #include "posting/payment_import.h"
 #include "posting/payment_record.h"
 #include "test_extract.h"
+#include "test_files.h"
 #include "test_platform.h"
 
 #include <QDir>
@@ -27,6 +28,29 @@ Decimal Cents(int64_t cents) { return Decimal::FromCents(cents); }
 PaymentRecordContent Payment(qint64 billNo, const std::string& sbl, int64_t webCents, int64_t taxCents,
                              int64_t penaltyCents = 0, const std::string& date = "20260302", char indicator = 'Y') {
   return {2026, billNo, Cents(webCents), indicator, Cents(taxCents), Cents(penaltyCents), date, sbl};
+}
+
+// A payment file of whole records in a folder of its own.
+class PaymentFile {
+ public:
+  explicit PaymentFile(const std::vector<PaymentRecordContent>& records) {
+    std::string bytes;
+    for (const auto& record : records) bytes += BuildPaymentRecord(record);
+    EXPECT_TRUE(test::WriteAll(Path(), QByteArray::fromStdString(bytes)));
+  }
+  QString Path() const { return dir_.filePath(QStringLiteral("TCWEBFMA")); }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// One import run on its own connection.
+ImportOutcome RunImport(const QString& connectionString, const QString& path, test::TestPlatform& platform,
+                        std::chrono::milliseconds lockGiveUp = LockWait{}.giveUpAfter) {
+  DatabaseConnection connection;
+  const QString error = connection.Connect(connectionString);
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  return PaymentImport(connection.Database(), platform, lockGiveUp).Run(path);
 }
 
 class ImportTest : public ::testing::TestWithParam<std::string> {
@@ -332,17 +356,9 @@ TEST(ImportFailureTest, ADatabaseErrorStopsTheRunAndRollsBack) {
   db.Insert({{"Bill_No", "2"}, {"SblPrt", "B"}});
   db.Exec("CREATE TRIGGER refuse BEFORE UPDATE ON ARLMYR WHEN NEW.Bill_No = 2 "
           "BEGIN SELECT RAISE(ABORT, 'bill 2 is locked'); END");
-  QTemporaryDir files;
-  const QString path = files.filePath("TCWEBFMA");
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(QByteArray::fromStdString(BuildPaymentRecord(Payment(1, "A", 10000, 10000)) +
-                                       BuildPaymentRecord(Payment(2, "B", 10000, 10000))));
-  file.close();
-  DatabaseConnection connection;
-  ASSERT_TRUE(connection.Connect(db.ConnectionString()).isEmpty());
+  const PaymentFile payments({Payment(1, "A", 10000, 10000), Payment(2, "B", 10000, 10000)});
   test::TestPlatform platform;
-  const ImportOutcome outcome = PaymentImport(connection.Database(), platform).Run(path);
+  const ImportOutcome outcome = RunImport(db.ConnectionString(), payments.Path(), platform);
   EXPECT_FALSE(outcome.completed);
   EXPECT_TRUE(outcome.error.contains("bill 2")) << outcome.error.toStdString();
   EXPECT_TRUE(outcome.error.contains("locked")) << outcome.error.toStdString();
@@ -356,16 +372,9 @@ TEST(ImportFailureTest, AnAmountTooLargeToStoreStopsTheRunNamingTheBill) {
   test::TestExtract db;
   db.Insert({{"Bill_No", "69"}, {"DescCode", "Y1"}});
   db.Insert({{"Bill_No", "70"}, {"DescCode", "Y1"}, {"BillAmt", "92000000000.00"}});
-  QTemporaryDir files;
-  const QString path = files.filePath("TCWEBFMA");
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(QByteArray::fromStdString(BuildPaymentRecord(Payment(69, "", 10000, 0, 0, "00000000", 'N'))));
-  file.close();
-  DatabaseConnection connection;
-  ASSERT_TRUE(connection.Connect(db.ConnectionString()).isEmpty());
+  const PaymentFile payments({Payment(69, "", 10000, 0, 0, "00000000", 'N')});
   test::TestPlatform platform;
-  const ImportOutcome outcome = PaymentImport(connection.Database(), platform).Run(path);
+  const ImportOutcome outcome = RunImport(db.ConnectionString(), payments.Path(), platform);
   EXPECT_FALSE(outcome.completed);
   EXPECT_TRUE(outcome.error.contains("bill 70")) << outcome.error.toStdString();
   EXPECT_TRUE(outcome.error.contains("too large")) << outcome.error.toStdString();
@@ -387,12 +396,7 @@ TEST_P(LockedExtractTest, TheRunWaitsVisiblyAndGivesUpInTime) {
   const bool released = GetParam().released;
   test::TestExtract db;
   db.Insert({{"Bill_No", "80"}, {"SblPrt", "80"}, {"DescCode", "Y1"}});
-  QTemporaryDir files;
-  const QString path = files.filePath("TCWEBFMA");
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(QByteArray::fromStdString(BuildPaymentRecord(Payment(80, "80", 10000, 10000))));
-  file.close();
+  const PaymentFile payments({Payment(80, "80", 10000, 10000)});
 
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(db.Path().toUtf8().constData(), &other), SQLITE_OK);
@@ -404,14 +408,12 @@ TEST_P(LockedExtractTest, TheRunWaitsVisiblyAndGivesUpInTime) {
       sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     });
   }
-  DatabaseConnection connection;
   // The driver waits 200 ms on each try here instead of the program's 2 s.
   const QString shortWait = QString(db.ConnectionString()).replace("Timeout=2000", "Timeout=200");
   ASSERT_TRUE(shortWait.contains("Timeout=200;") || shortWait.endsWith("Timeout=200"));
-  ASSERT_TRUE(connection.Connect(shortWait).isEmpty());
   test::TestPlatform platform;
   const auto giveUp = released ? std::chrono::milliseconds(20000) : std::chrono::milliseconds(1000);
-  const ImportOutcome outcome = PaymentImport(connection.Database(), platform, giveUp).Run(path);
+  const ImportOutcome outcome = RunImport(shortWait, payments.Path(), platform, giveUp);
   if (releaser.joinable()) releaser.join();
   sqlite3_close(other);
 

@@ -1,8 +1,8 @@
 // pavlon-cli delete-payment: the deletion engine for one bill number, without windows.
+#include "test_cli.h"
 #include "test_extract.h"
 
 #include <QFile>
-#include <QProcess>
 
 #include <tuple>
 
@@ -11,17 +11,11 @@
 namespace pavlon {
 namespace {
 
-struct CliRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using test::CliRun;
 
 CliRun DeletePayment(const test::TestExtract& extract, const QString& bill) {
-  QProcess cli;
-  cli.start(PAVLON_CLI, {"delete-payment", bill, "--home", extract.Home(), "--connect", extract.ConnectionString()});
-  if (!cli.waitForFinished(60000)) return {};
-  return {cli.exitCode(), cli.readAllStandardOutput().toStdString(), cli.readAllStandardError().toStdString()};
+  return test::RunProgram(PAVLON_CLI,
+                          {"delete-payment", bill, "--home", extract.Home(), "--connect", extract.ConnectionString()});
 }
 
 TEST(DeletePaymentCliTest, PrintsTheCaptionAndTextOfTheDeletion) {
