@@ -1,5 +1,6 @@
 #include "config/set_up_win.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace pavlon {
@@ -33,6 +34,8 @@ const DialogTemplate& SetUpWinTemplate() {
 
 SetUpWin::SetUpWin(ShellContext& owner, QWidget* parent) : TemplateWindow(SetUpWinTemplate(), parent), owner_(owner) {
   connect(Button(kSave), &QPushButton::clicked, this, &SetUpWin::PushButton1);
+  for (const int id : {kFileName, kIP, kUserName, kPassword, kUserName1, kPassword1})
+    Edit(id)->setMaxLength(kMaxTypedSettingLength);
   PostInit();
 }
 

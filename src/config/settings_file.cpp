@@ -36,8 +36,7 @@ QString DefaultSetting(const char* key) {
 QString SettingsFile::Read(const char* key) const {
   CSimpleIniA ini;
   const char* stored = LoadIni(ini, Path()) ? ini.GetValue(kSection, key, nullptr) : nullptr;
-  const QString value = stored ? QString::fromUtf8(stored) : DefaultSetting(key);
-  return value.left(kMaxSettingLength);
+  return stored ? QString::fromUtf8(stored) : DefaultSetting(key);
 }
 
 QString SettingsFile::Write(const std::vector<std::pair<const char*, QString>>& values) const {

@@ -2,6 +2,7 @@
 
 #include "transfer/extract_upload.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace pavlon {
@@ -30,6 +31,7 @@ const DialogTemplate& MyFTPwinTemplate() {
 MyFTPwin::MyFTPwin(ShellContext& owner, TransferSettings settings, QWidget* parent)
     : TemplateWindow(MyFTPwinTemplate(), parent), owner_(owner), settings_(std::move(settings)) {
   connect(Button(kSend), &QPushButton::clicked, this, [this] { PushButton1(); });
+  for (const int id : {kIP, kUserName, kPassword}) Edit(id)->setMaxLength(kMaxTypedSettingLength);
 }
 
 void MyFTPwin::FillEdit(QString& field, const char* key, int editId) {

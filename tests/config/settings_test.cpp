@@ -1,3 +1,5 @@
+#include "cli/sample_data.h"
+#include "config/database_connection.h"
 #include "config/settings_file.h"
 #include "config/shell_context.h"
 #include "test_files.h"
@@ -6,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -35,11 +38,11 @@ TEST_F(SettingsFileTest, MissingFileAndKeysGiveTheDefaults) {
   EXPECT_EQ(settings.Read(kTaxInfo), "TaxInfoVellmark.mdb") << "a key never written still reads its default";
 }
 
-TEST_F(SettingsFileTest, WritesTrimmedAndReadsBackAsStoredCutTo99) {
+TEST_F(SettingsFileTest, WritesTrimmedAndReadsBackWholeAsStored) {
   const QString long120 = QString(120, 'x');
   ASSERT_TRUE(settings.Write({{settings_key::kIP, "  10.1.2.3  "}, {settings_key::kPassWord, long120}}).isEmpty());
   EXPECT_EQ(settings.Read(settings_key::kIP), "10.1.2.3");
-  EXPECT_EQ(settings.Read(settings_key::kPassWord), QString(99, 'x'));
+  EXPECT_EQ(settings.Read(settings_key::kPassWord), long120);
   EXPECT_TRUE(ReadAll(settings.Path()).contains(long120.toLatin1())) << "the file keeps the whole value";
 }
 
@@ -92,6 +95,54 @@ TEST_F(SettingsFileTest, CreatesThePavlonFolderAndReportsAFailedWrite) {
   ProgramFolder blocked(home.path() + QStringLiteral("/file-not-folder"));
   ASSERT_TRUE(test::WriteAll(home.path() + QStringLiteral("/file-not-folder"), "x"));
   EXPECT_FALSE(SettingsFile(blocked).Write({{settings_key::kIP, "1.2.3.4"}}).isEmpty());
+}
+
+// A program folder whose path is 250 characters long, inside a folder of its
+// own so that a file made anywhere beside it can be seen.
+class LongProgramFolderTest : public ::testing::Test {
+ protected:
+  static constexpr int kHomeLength = 250;
+  QTemporaryDir parent;
+  QString name = QString(kHomeLength - parent.path().size() - 1, 'h');
+  QString home = parent.path() + '/' + name;
+
+  void SetUp() override {
+    ASSERT_EQ(home.size(), kHomeLength);
+    ASSERT_TRUE(QDir().mkpath(home));
+  }
+
+  QStringList Entries(const QString& dir) const { return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+};
+
+TEST_F(LongProgramFolderTest, TheConnectionStringIsReadBackWholeAndSavedBackWhole) {
+  const ProgramFolder folder(home);
+  ASSERT_TRUE(WriteSampleData(folder, {20, 5, 1}).isEmpty());
+  const QString expected = SqliteExtractConnectionString(folder.ExtractFile(kDefaultTaxInfo));
+  ASSERT_GT(expected.size(), kHomeLength);
+  EXPECT_EQ(SettingsFile(folder).Read(settings_key::kLastFile), expected);
+
+  test::TestPlatform platform;
+  ShellContext context(folder, platform);
+  ASSERT_TRUE(context.SetConnection()) << (platform.messages.empty() ? "" : platform.messages[0].text.toStdString());
+  EXPECT_TRUE(platform.dataSourcePrompts.empty()) << "the remembered source connects without a prompt";
+  EXPECT_EQ(context.cLastFile, expected);
+  EXPECT_EQ(SettingsFile(folder).Read(settings_key::kLastFile), expected) << "saved back whole";
+  EXPECT_EQ(Entries(parent.path()), QStringList{name});
+}
+
+TEST_F(LongProgramFolderTest, PavlonCliSampleThenImportSucceedsAndLeavesNoStrayFile) {
+  const auto run = [](const QStringList& arguments) {
+    QProcess cli;
+    cli.start(PAVLON_CLI, arguments);
+    EXPECT_TRUE(cli.waitForFinished(120000));
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+  };
+  run({"sample", "--home", home, "--bills", "50", "--payments", "10"});
+  const QStringList pavlonFiles = Entries(home + "/Pavlon");
+  run({"import", home + "/Pavlon/TCWEBFMA", "--home", home});
+  EXPECT_EQ(Entries(parent.path()), QStringList{name});
+  EXPECT_EQ(Entries(home), QStringList{"Pavlon"});
+  EXPECT_EQ(Entries(home + "/Pavlon"), pavlonFiles);
 }
 
 TEST(ShellContextTest, SaveParametersWritesSixKeysTrimmedAndReportsFailure) {
