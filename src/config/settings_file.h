@@ -46,6 +46,9 @@ class SettingsFile {
 
   QString Read(const char* key) const;
   // Writes the keys in the order given; returns an error text naming the file, empty on success.
+  // A file whose other content the rewrite could not keep whole (a NUL byte, a
+  // line that is no setting, a key given twice) is left byte for byte as it
+  // was, and the error says why.
   QString Write(const std::vector<std::pair<const char*, QString>>& values) const;
 
  private:

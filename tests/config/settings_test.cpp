@@ -21,6 +21,12 @@ namespace {
 
 using test::ReadAll;
 
+// A literal's bytes, NULs included.
+template <size_t N>
+QByteArray Bytes(const char (&literal)[N]) {
+  return QByteArray(literal, N - 1);
+}
+
 class SettingsFileTest : public ::testing::Test {
  protected:
   QTemporaryDir home;
@@ -77,6 +83,56 @@ TEST_F(SettingsFileTest, KeepsOtherSectionsKeysAndCommentsAndIsOwnerOnly) {
   ASSERT_EQ(stat(folder.SettingsFile().toLocal8Bit().constData(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600u) << "the file holds passwords";
   EXPECT_EQ(QDir(folder.PavlonDir()).entryList(QDir::Files), QStringList{"SQL.Ini"}) << "no temporary file is left";
+}
+
+// Files whose other content a rewrite could not keep: the write is refused,
+// says why and names the file, and the file stays byte for byte as it was.
+TEST_F(SettingsFileTest, RefusesToRewriteAFileItCannotKeepWhole) {
+  struct Case {
+    const char* why;
+    QByteArray bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a NUL byte in a value", Bytes("[Defaults]\nUserName=cl\0erk\nPassWord=pw\n"), "NUL byte (byte 23)"},
+      {"a NUL byte in a comment", Bytes("; office\0 notes\n[Defaults]\nIP=10.0.0.1\n"), "NUL byte (byte 9)"},
+      {"a line without \"=\"", "[Defaults]\nIP=10.0.0.1\nnot a setting\n", "line 3"},
+      {"text after a section's \"]\"", "[Other] ; the other program\nA=1\n", "line 1"},
+      {"a key given twice", "[Other]\nA=1\nA=2\n", "line 2"},
+      {"an empty key", "[Defaults]\n=orphan\n", "line 2"},
+  };
+  folder.EnsurePavlonDir();
+  for (const Case& c : cases) {
+    ASSERT_TRUE(test::WriteAll(settings.Path(), c.bytes)) << c.why;
+    const QString error = settings.Write({{settings_key::kIP, "10.9.9.9"}});
+    EXPECT_TRUE(error.contains(settings.Path())) << c.why << ": " << error.toStdString();
+    EXPECT_TRUE(error.contains(c.reason)) << c.why << ": " << error.toStdString();
+    EXPECT_EQ(ReadAll(settings.Path()), c.bytes) << c.why;
+  }
+}
+
+// What the INI reader takes in, or would lose only by its own habits, is kept.
+TEST_F(SettingsFileTest, KeepsBytesThatAreNotUtf8TrailingCommentsAndTheSignature) {
+  struct Case {
+    const char* why;
+    QByteArray bytes;
+    std::vector<QByteArray> kept;
+  };
+  const Case cases[] = {
+      {"bytes that are not UTF-8", "; caf\xe9\n[Defaults]\nExtra=\xff\xfe\n", {"; caf\xe9", "Extra = \xff\xfe"}},
+      {"comments after the last key", "[Defaults]\nIP=10.0.0.1\n; last words\n\n# and more\n", {"; last words\n\n# and more\n"}},
+      {"a file of comments only", "; one\n\n; two\n", {"; one", "; two"}},
+      {"the UTF-8 signature", "\xef\xbb\xbf[Defaults]\nIP=10.0.0.1\n", {"\xef\xbb\xbf[Defaults]"}},
+  };
+  folder.EnsurePavlonDir();
+  for (const Case& c : cases) {
+    ASSERT_TRUE(test::WriteAll(settings.Path(), c.bytes)) << c.why;
+    const QString error = settings.Write({{settings_key::kIP, "10.9.9.9"}});
+    EXPECT_TRUE(error.isEmpty()) << c.why << ": " << error.toStdString();
+    const QByteArray text = ReadAll(settings.Path());
+    for (const QByteArray& kept : c.kept) EXPECT_TRUE(text.contains(kept)) << c.why << " in\n" << text.constData();
+    EXPECT_EQ(settings.Read(settings_key::kIP), "10.9.9.9") << c.why;
+  }
 }
 
 TEST_F(SettingsFileTest, CreatesThePavlonFolderAndReportsAFailedWrite) {
