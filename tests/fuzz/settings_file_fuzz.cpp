@@ -1,13 +1,14 @@
 // The settings file holding the input: every key reads, and a write either
 // is refused and leaves the file byte for byte as it was, or stores its values
-// and keeps every other key as it read before. The program's own result can
-// always be written again.
+// and keeps every other line and every other key as it read before. The
+// program's own result can always be written again.
 #include "config/settings_file.h"
 #include "fuzz_support.h"
 
 #include <QFile>
 
 #include <array>
+#include <set>
 #include <cstdint>
 
 using namespace pavlon;
@@ -21,6 +22,22 @@ constexpr std::array kKeys = {settings_key::kLastFile, settings_key::kLookInFold
 QByteArray FileBytes(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The lines a rewrite must keep, each with its blanks squeezed out (the INI
+// library writes "key = value"): all but blank lines, section headers (a
+// section given twice comes back as one) and the lines of the keys written.
+std::multiset<QByteArray> KeptLines(QByteArray text) {
+  if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
+  text.replace('\r', '\n');
+  std::multiset<QByteArray> kept;
+  for (QByteArray line : text.split('\n')) {
+    line.replace(' ', "").replace('\t', "");
+    const QByteArray key = line.left(line.indexOf('=')).toLower();
+    if (line.isEmpty() || line.startsWith('[') || key == "ip" || key == "password") continue;
+    kept.insert(line);
+  }
+  return kept;
 }
 
 std::array<QString, kKeys.size()> ReadAllKeys(const SettingsFile& settings) {
@@ -49,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Require(FileBytes(settings.Path()) == input, "a refused write leaves the file as it was");
     return 0;
   }
+  fuzz::Require(KeptLines(FileBytes(settings.Path())) == KeptLines(input), "a write keeps every other line");
   const auto after = ReadAllKeys(settings);
   for (size_t i = 0; i < kKeys.size(); ++i) {
     if (kKeys[i] == settings_key::kIP) {
