@@ -18,19 +18,23 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
   "${launcher[@]}" >/dev/null
 cmake --build "$build" -j2 --target "${targets[@]/#/fuzz_}"
 
-# The targets write their scratch files many thousand times: keep them in memory where possible.
-[[ -d /dev/shm && -w /dev/shm ]] && export TMPDIR=${TMPDIR:-/dev/shm}
+# The targets write their scratch files many thousand times: keep them in memory where
+# possible, in a folder of this run that goes away with it.
+scratchBase=${TMPDIR:-/tmp}
+[[ -d /dev/shm && -w /dev/shm ]] && scratchBase=/dev/shm
+scratch=$(mktemp -d "$scratchBase/pavlon-fuzz.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 for target in "${targets[@]}"; do
   # Inputs the run finds go to a scratch corpus: the seeds in the repository stay as they are.
-  found=$(mktemp -d)
+  found="$scratch/$target/found"
+  mkdir -p "$found"
   log="$build/fuzz_$target.log"
   echo "== fuzz_$target for ${seconds}s (log: $log)"
   status=0
-  "$build/bin/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+  TMPDIR="$scratch/$target" "$build/bin/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$build/fuzz_$target-" "$found" "tests/fuzz/corpus/$target" >"$log" 2>&1 || status=$?
-  rm -rf "$found"
   if ((status != 0)); then
     tail -n 60 "$log" >&2
     echo "fuzz_$target failed; the input is saved as $build/fuzz_$target-*; run it again with:" >&2

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
+
 #include <unistd.h>
 
 namespace pavlon::fuzz {
@@ -24,15 +24,13 @@ inline std::string_view AsText(const unsigned char* data, size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
-// A folder of this process under the temporary folder, removed at exit.
+// A folder of this process under the temporary folder. libFuzzer ends the
+// process without running exit handlers, so scripts/fuzz.sh points TMPDIR at a
+// folder of its own and removes that.
 inline const std::filesystem::path& ScratchFolder() {
   static const std::filesystem::path folder = [] {
     std::filesystem::path made = std::filesystem::temp_directory_path() / ("pavlon-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(made);
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(ScratchFolder(), ignored);
-    });
     return made;
   }();
   return folder;
