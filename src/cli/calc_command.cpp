@@ -146,8 +146,14 @@ const Function* FindFunction(std::string_view name) {
   return nullptr;
 }
 
-// Rates print with at most six decimals, trailing zeros removed.
+// Amounts print with two decimals; rates with at most six, trailing zeros removed.
+constexpr int kAmountPlaces = 2;
 constexpr int kRatePlaces = 6;
+
+// The money rules take the amount and the credit first and work on their difference.
+bool TakesAmountAndCredit(const Function& f) {
+  return f.param_count >= 2 && f.params[0].name == kAmount.name && f.params[1].name == kCredit.name;
+}
 
 // Evaluates one line. Appends the result line (without its line feed) to
 // `out` and returns true, or appends an "error:" line and returns false.
@@ -173,6 +179,12 @@ class LineEvaluator {
     Args args;
     for (size_t i = 0; i < arg_count; ++i) {
       if (!ReadArgument(*f, i, fields[i + 1], args)) return false;
+    }
+    if (TakesAmountAndCredit(*f) && (args.amount[0] - args.amount[1]).IsOverflow()) {
+      // The rules compare the base with zero before they multiply, and an
+      // out-of-range base compares below every amount: it would read as "no
+      // balance" and give a plausible 0.00 instead of an error.
+      return Fail(*f, ": nAmount - nCredit is out of range");
     }
     return Print(*f, f->evaluate(args));
   }
@@ -223,11 +235,14 @@ class LineEvaluator {
   bool Print(const Function& f, const Result& result) {
     switch (f.result) {
       case ResultKind::kAmount:
-      case ResultKind::kRate:
-        if (result.number.IsOverflow()) return Fail(f, ": result out of range");
-        out_ += f.result == ResultKind::kAmount ? result.number.ToFixed(2)
-                                                : result.number.RoundHalfUp(kRatePlaces).ToPlain();
+      case ResultKind::kRate: {
+        // Checked after rounding to the printed places: a value just inside
+        // the range can round up out of it.
+        const Decimal shown = result.number.RoundHalfUp(f.result == ResultKind::kAmount ? kAmountPlaces : kRatePlaces);
+        if (shown.IsOverflow()) return Fail(f, ": result out of range");
+        out_ += f.result == ResultKind::kAmount ? shown.ToFixed(kAmountPlaces) : shown.ToPlain();
         return true;
+      }
       case ResultKind::kDate:
         out_ += result.date.Text();
         return true;

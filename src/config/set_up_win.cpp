@@ -36,6 +36,8 @@ SetUpWin::SetUpWin(ShellContext& owner, QWidget* parent) : TemplateWindow(SetUpW
   connect(Button(kSave), &QPushButton::clicked, this, &SetUpWin::PushButton1);
   // Someone looking over the shoulder must not read the passwords.
   for (int id : {kPassword, kPassword1}) Edit(id)->setEchoMode(QLineEdit::Password);
+  for (const int id : {kFileName, kIP, kUserName, kPassword, kUserName1, kPassword1})
+    Edit(id)->setMaxLength(kMaxTypedSettingLength);
   PostInit();
 }
 

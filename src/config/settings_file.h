@@ -25,14 +25,17 @@ inline constexpr const char* kDownLdWord = "DownLdWord";
 // installation can never send the extract anywhere real.
 inline constexpr const char* kDefaultWebServerAddress = "192.0.2.10";
 inline constexpr const char* kDefaultTaxInfo = "TaxInfoVellmark.mdb";
-inline constexpr int kMaxSettingLength = 99;
+// The most a user may type into a settings field of the set-up and transfer
+// windows. Values the program writes itself (the connection string in
+// LastFile holds the whole program folder path) have no limit.
+inline constexpr int kMaxTypedSettingLength = 99;
 
 // The value a key reads as when the file or the key is missing.
 QString DefaultSetting(const char* key);
 
-// Pavlon/SQL.Ini under the program folder, section `Defaults`. Reads give at
-// most 99 characters; writes trim the value, keep every other section, key and
-// comment, and replace the file atomically with owner-only permissions (it
+// Pavlon/SQL.Ini under the program folder, section `Defaults`. Reads give the
+// value whole, as stored; writes trim the value, keep every other section, key
+// and comment, and replace the file atomically with owner-only permissions (it
 // holds the FTP passwords).
 class SettingsFile {
  public:
@@ -43,6 +46,9 @@ class SettingsFile {
 
   QString Read(const char* key) const;
   // Writes the keys in the order given; returns an error text naming the file, empty on success.
+  // A file whose other content the rewrite could not keep whole (a NUL byte, a
+  // line that is no setting, a key given twice) is left byte for byte as it
+  // was, and the error says why.
   QString Write(const std::vector<std::pair<const char*, QString>>& values) const;
 
  private:

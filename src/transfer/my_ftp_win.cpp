@@ -33,6 +33,7 @@ MyFTPwin::MyFTPwin(ShellContext& owner, TransferSettings settings, QWidget* pare
   connect(Button(kSend), &QPushButton::clicked, this, [this] { PushButton1(); });
   // Someone looking over the shoulder must not read the password.
   Edit(kPassword)->setEchoMode(QLineEdit::Password);
+  for (const int id : {kIP, kUserName, kPassword}) Edit(id)->setMaxLength(kMaxTypedSettingLength);
 }
 
 void MyFTPwin::FillEdit(QString& field, const char* key, int editId) {

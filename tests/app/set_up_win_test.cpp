@@ -63,6 +63,18 @@ class SetUpWinTest : public QObject {
     QVERIFY(setUp->width() >= box.width() && setUp->height() >= box.height());
   }
 
+  void typingStopsAt99CharactersInEveryEdit() {
+    StandardShellWindow window(ProgramFolder(home_.path()), platform_);
+    SetUpWin* setUp = OpenFromMenu(window);
+    for (const int id : {SetUpWin::kFileName, SetUpWin::kIP, SetUpWin::kUserName, SetUpWin::kPassword,
+                         SetUpWin::kUserName1, SetUpWin::kPassword1}) {
+      QLineEdit* edit = setUp->Edit(id);
+      edit->clear();
+      QTest::keyClicks(edit, QString(120, 'k'));
+      QCOMPARE(edit->text(), QString(99, 'k'));
+    }
+  }
+
   void saveWritesAllSixKeysTrimmedAndCloses() {
     StandardShellWindow window(ProgramFolder(home_.path()), platform_);
     Fill(window.Context());

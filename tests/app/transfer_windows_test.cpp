@@ -92,6 +92,21 @@ class TransferWindowsTest : public QObject {
     QVERIFY(upload->Edit(MyFTPwin::kFileName)->isReadOnly());
   }
 
+  void typingStopsAt99CharactersInBothWindows() {
+    for (const int menuId : {8675, 8677}) {
+      Trigger(menuId);
+      auto* transfer = OpenChild<MyFTPwin>();
+      QVERIFY(transfer);
+      for (const int id : {MyFTPwin::kIP, MyFTPwin::kUserName, MyFTPwin::kPassword}) {
+        QLineEdit* edit = transfer->Edit(id);
+        edit->clear();
+        QTest::keyClicks(edit, QString(120, 'k'));
+        QCOMPARE(edit->text(), QString(99, 'k'));
+      }
+      window_->MdiArea()->closeAllSubWindows();
+    }
+  }
+
   void sendFileReplacesTheServerCopyAndReconnects() {
     WriteAll(UploadHome() + "/TaxInfoVellmark.mdb", "old server copy");
     window_->Context().cIP = "127.0.0.1";

@@ -97,6 +97,28 @@ INSTANTIATE_TEST_SUITE_P(Errors, CalcCommandLineTest, testing::Values(
     LineCase{"a result beyond the decimal range", "CalcInt\t90000000000\t0\t01/15/9999\t\t1\tT2",
              "error: CalcInt: result out of range"}));
 
+// Amounts near the edge of the decimal range: every money rule answers with an
+// error line, never with the word "overflow" or a made-up 0.00.
+INSTANTIATE_TEST_SUITE_P(Overflow, CalcCommandLineTest, testing::Values(
+    LineCase{"CalcPen: rate times base", "CalcPen\t90000000000\t0\t12/02/2025\t\t2025\tC3",
+             "error: CalcPen: result out of range"},
+    LineCase{"CalcPen: the base itself", "CalcPen\t90000000000\t-90000000000\t03/17/2026\t142001\t2026\tCO",
+             "error: CalcPen: nAmount - nCredit is out of range"},
+    LineCase{"CalcInt: the base itself", "CalcInt\t90000000000\t-90000000000\t07/15/2023\t010101\t2023\tCO",
+             "error: CalcInt: nAmount - nCredit is out of range"},
+    LineCase{"CalcInt5: a fixed charge that rounds up out of range",
+             "CalcInt5\t1\t0\t10/20/2024\t\t2023\tY1\t92233720368.54775807", "error: CalcInt5: result out of range"},
+    LineCase{"CalcInt5: C3 further charge", "CalcInt5\t90000000000\t0\t12/20/9999\t\t1990\tC3",
+             "error: CalcInt5: result out of range"},
+    LineCase{"CalcInt5: the base compared with zero", "CalcInt5\t90000000000\t-90000000000\t10/20/2024\t\t2023\tY1",
+             "error: CalcInt5: nAmount - nCredit is out of range"},
+    LineCase{"CalcInt6: the base compared with zero", "CalcInt6\t90000000000\t-90000000000\t04/02/2024\t\t2023\tY1",
+             "error: CalcInt6: nAmount - nCredit is out of range"},
+    LineCase{"CalcInt7: the base compared with zero", "CalcInt7\t90000000000\t-90000000000\t11/01/2023\t\t2023\tY1",
+             "error: CalcInt7: nAmount - nCredit is out of range"},
+    LineCase{"the largest amount that still prints", "CalcInt5\t1\t0\t10/20/2024\t\t2023\tY1\t92233720368.54",
+             "92233720368.54"}));
+
 TEST(CalcCommandTest, EvaluationGoesOnAfterAnErrorAndTheStatusTellsOfIt) {
   const CalcRun run = RunCalc("IfFirstClass\t142001\nNoSuchRule\nIfFirstClass\t010101\n");
   EXPECT_EQ(run.output, "Y\nerror: unknown function \"NoSuchRule\"\nN\n");

@@ -1,3 +1,5 @@
+#include "cli/sample_data.h"
+#include "config/database_connection.h"
 #include "config/settings_file.h"
 #include "config/shell_context.h"
 #include "test_files.h"
@@ -6,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,6 +20,12 @@ namespace pavlon {
 namespace {
 
 using test::ReadAll;
+
+// A literal's bytes, NULs included.
+template <size_t N>
+QByteArray Bytes(const char (&literal)[N]) {
+  return QByteArray(literal, N - 1);
+}
 
 class SettingsFileTest : public ::testing::Test {
  protected:
@@ -35,11 +44,11 @@ TEST_F(SettingsFileTest, MissingFileAndKeysGiveTheDefaults) {
   EXPECT_EQ(settings.Read(kTaxInfo), "TaxInfoVellmark.mdb") << "a key never written still reads its default";
 }
 
-TEST_F(SettingsFileTest, WritesTrimmedAndReadsBackAsStoredCutTo99) {
+TEST_F(SettingsFileTest, WritesTrimmedAndReadsBackWholeAsStored) {
   const QString long120 = QString(120, 'x');
   ASSERT_TRUE(settings.Write({{settings_key::kIP, "  10.1.2.3  "}, {settings_key::kPassWord, long120}}).isEmpty());
   EXPECT_EQ(settings.Read(settings_key::kIP), "10.1.2.3");
-  EXPECT_EQ(settings.Read(settings_key::kPassWord), QString(99, 'x'));
+  EXPECT_EQ(settings.Read(settings_key::kPassWord), long120);
   EXPECT_TRUE(ReadAll(settings.Path()).contains(long120.toLatin1())) << "the file keeps the whole value";
 }
 
@@ -76,6 +85,56 @@ TEST_F(SettingsFileTest, KeepsOtherSectionsKeysAndCommentsAndIsOwnerOnly) {
   EXPECT_EQ(QDir(folder.PavlonDir()).entryList(QDir::Files), QStringList{"SQL.Ini"}) << "no temporary file is left";
 }
 
+// Files whose other content a rewrite could not keep: the write is refused,
+// says why and names the file, and the file stays byte for byte as it was.
+TEST_F(SettingsFileTest, RefusesToRewriteAFileItCannotKeepWhole) {
+  struct Case {
+    const char* why;
+    QByteArray bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a NUL byte in a value", Bytes("[Defaults]\nUserName=cl\0erk\nPassWord=pw\n"), "NUL byte (byte 23)"},
+      {"a NUL byte in a comment", Bytes("; office\0 notes\n[Defaults]\nIP=10.0.0.1\n"), "NUL byte (byte 9)"},
+      {"a line without \"=\"", "[Defaults]\nIP=10.0.0.1\nnot a setting\n", "line 3"},
+      {"text after a section's \"]\"", "[Other] ; the other program\nA=1\n", "line 1"},
+      {"a key given twice", "[Other]\nA=1\nA=2\n", "line 2"},
+      {"an empty key", "[Defaults]\n=orphan\n", "line 2"},
+  };
+  folder.EnsurePavlonDir();
+  for (const Case& c : cases) {
+    ASSERT_TRUE(test::WriteAll(settings.Path(), c.bytes)) << c.why;
+    const QString error = settings.Write({{settings_key::kIP, "10.9.9.9"}});
+    EXPECT_TRUE(error.contains(settings.Path())) << c.why << ": " << error.toStdString();
+    EXPECT_TRUE(error.contains(c.reason)) << c.why << ": " << error.toStdString();
+    EXPECT_EQ(ReadAll(settings.Path()), c.bytes) << c.why;
+  }
+}
+
+// What the INI reader takes in, or would lose only by its own habits, is kept.
+TEST_F(SettingsFileTest, KeepsBytesThatAreNotUtf8TrailingCommentsAndTheSignature) {
+  struct Case {
+    const char* why;
+    QByteArray bytes;
+    std::vector<QByteArray> kept;
+  };
+  const Case cases[] = {
+      {"bytes that are not UTF-8", "; caf\xe9\n[Defaults]\nExtra=\xff\xfe\n", {"; caf\xe9", "Extra = \xff\xfe"}},
+      {"comments after the last key", "[Defaults]\nIP=10.0.0.1\n; last words\n\n# and more\n", {"; last words\n\n# and more\n"}},
+      {"a file of comments only", "; one\n\n; two\n", {"; one", "; two"}},
+      {"the UTF-8 signature", "\xef\xbb\xbf[Defaults]\nIP=10.0.0.1\n", {"\xef\xbb\xbf[Defaults]"}},
+  };
+  folder.EnsurePavlonDir();
+  for (const Case& c : cases) {
+    ASSERT_TRUE(test::WriteAll(settings.Path(), c.bytes)) << c.why;
+    const QString error = settings.Write({{settings_key::kIP, "10.9.9.9"}});
+    EXPECT_TRUE(error.isEmpty()) << c.why << ": " << error.toStdString();
+    const QByteArray text = ReadAll(settings.Path());
+    for (const QByteArray& kept : c.kept) EXPECT_TRUE(text.contains(kept)) << c.why << " in\n" << text.constData();
+    EXPECT_EQ(settings.Read(settings_key::kIP), "10.9.9.9") << c.why;
+  }
+}
+
 TEST_F(SettingsFileTest, CreatesThePavlonFolderAndReportsAFailedWrite) {
   ASSERT_TRUE(settings.Write({{settings_key::kIP, "10.0.0.3"}}).isEmpty());
   EXPECT_TRUE(QFileInfo(folder.SettingsFile()).isFile());
@@ -92,6 +151,54 @@ TEST_F(SettingsFileTest, CreatesThePavlonFolderAndReportsAFailedWrite) {
   ProgramFolder blocked(home.path() + QStringLiteral("/file-not-folder"));
   ASSERT_TRUE(test::WriteAll(home.path() + QStringLiteral("/file-not-folder"), "x"));
   EXPECT_FALSE(SettingsFile(blocked).Write({{settings_key::kIP, "1.2.3.4"}}).isEmpty());
+}
+
+// A program folder whose path is 250 characters long, inside a folder of its
+// own so that a file made anywhere beside it can be seen.
+class LongProgramFolderTest : public ::testing::Test {
+ protected:
+  static constexpr int kHomeLength = 250;
+  QTemporaryDir parent;
+  QString name = QString(kHomeLength - parent.path().size() - 1, 'h');
+  QString home = parent.path() + '/' + name;
+
+  void SetUp() override {
+    ASSERT_EQ(home.size(), kHomeLength);
+    ASSERT_TRUE(QDir().mkpath(home));
+  }
+
+  QStringList Entries(const QString& dir) const { return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+};
+
+TEST_F(LongProgramFolderTest, TheConnectionStringIsReadBackWholeAndSavedBackWhole) {
+  const ProgramFolder folder(home);
+  ASSERT_TRUE(WriteSampleData(folder, {20, 5, 1}).isEmpty());
+  const QString expected = SqliteExtractConnectionString(folder.ExtractFile(kDefaultTaxInfo));
+  ASSERT_GT(expected.size(), kHomeLength);
+  EXPECT_EQ(SettingsFile(folder).Read(settings_key::kLastFile), expected);
+
+  test::TestPlatform platform;
+  ShellContext context(folder, platform);
+  ASSERT_TRUE(context.SetConnection()) << (platform.messages.empty() ? "" : platform.messages[0].text.toStdString());
+  EXPECT_TRUE(platform.dataSourcePrompts.empty()) << "the remembered source connects without a prompt";
+  EXPECT_EQ(context.cLastFile, expected);
+  EXPECT_EQ(SettingsFile(folder).Read(settings_key::kLastFile), expected) << "saved back whole";
+  EXPECT_EQ(Entries(parent.path()), QStringList{name});
+}
+
+TEST_F(LongProgramFolderTest, PavlonCliSampleThenImportSucceedsAndLeavesNoStrayFile) {
+  const auto run = [](const QStringList& arguments) {
+    QProcess cli;
+    cli.start(PAVLON_CLI, arguments);
+    EXPECT_TRUE(cli.waitForFinished(120000));
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+  };
+  run({"sample", "--home", home, "--bills", "50", "--payments", "10"});
+  const QStringList pavlonFiles = Entries(home + "/Pavlon");
+  run({"import", home + "/Pavlon/TCWEBFMA", "--home", home});
+  EXPECT_EQ(Entries(parent.path()), QStringList{name});
+  EXPECT_EQ(Entries(home), QStringList{"Pavlon"});
+  EXPECT_EQ(Entries(home + "/Pavlon"), pavlonFiles);
 }
 
 TEST(ShellContextTest, SaveParametersWritesSixKeysTrimmedAndReportsFailure) {
