@@ -59,41 +59,41 @@ int Fail(const QString& message) {
 // unknown option, a missing value or a stray argument is a usage error.
 class Arguments {
  public:
-  struct Spec {
+  struct Syntax {
     const char* command;
     const char* description;
     std::vector<std::pair<QString, QString>> positional;  // the required arguments in order: name, meaning
     QStringList options;     // names among the shared options below
   };
 
-  explicit Arguments(const Spec& spec) : spec_(spec) {
-    parser_.setApplicationDescription(QString::fromLatin1(spec.description));
+  explicit Arguments(const Syntax& syntax) : syntax_(syntax) {
+    parser_.setApplicationDescription(QString::fromLatin1(syntax.description));
     parser_.addHelpOption();
-    for (const auto& [name, meaning] : spec.positional) parser_.addPositionalArgument(name, meaning);
-    for (const QString& name : spec.options) parser_.addOption(SharedOption(name));
+    for (const auto& [name, meaning] : syntax.positional) parser_.addPositionalArgument(name, meaning);
+    for (const QString& name : syntax.options) parser_.addOption(SharedOption(name));
   }
 
   // Parses the arguments after the command. On nullopt the caller is done and
   // returns the exit status (help printed, or a usage error shown).
   std::optional<int> Parse(const QStringList& arguments) {
-    if (!parser_.parse(QStringList{QStringLiteral("pavlon-cli %1").arg(QLatin1String(spec_.command))} + arguments))
+    if (!parser_.parse(QStringList{QStringLiteral("pavlon-cli %1").arg(QLatin1String(syntax_.command))} + arguments))
       return UsageError(parser_.errorText());
     if (parser_.isSet(QStringLiteral("help"))) {
       std::printf("%s", HelpText().toLocal8Bit().constData());
       return kSuccess;
     }
     const QStringList given = parser_.positionalArguments();
-    const auto wanted = static_cast<qsizetype>(spec_.positional.size());
+    const auto wanted = static_cast<qsizetype>(syntax_.positional.size());
     if (given.size() > wanted)
       return UsageError(QStringLiteral("unexpected argument \"%1\"").arg(given.value(wanted)));
     if (given.size() < wanted)
-      return UsageError(QStringLiteral("%1 is missing").arg(spec_.positional[static_cast<size_t>(given.size())].first));
+      return UsageError(QStringLiteral("%1 is missing").arg(syntax_.positional[static_cast<size_t>(given.size())].first));
     return std::nullopt;
   }
 
   // A malformed command line: the fault, then the command's usage.
   int UsageError(const QString& message) const {
-    std::fprintf(stderr, "pavlon-cli %s: %s\n%s", spec_.command, message.toLocal8Bit().constData(),
+    std::fprintf(stderr, "pavlon-cli %s: %s\n%s", syntax_.command, message.toLocal8Bit().constData(),
                  HelpText().toLocal8Bit().constData());
     return kUsageError;
   }
@@ -145,18 +145,18 @@ class Arguments {
     // Qt names the program by its full path; the command's own name reads better.
     const qsizetype end = text.indexOf(QLatin1Char('\n'));
     const QString usage = QStringLiteral("Usage: pavlon-cli %1 [options]%2")
-                              .arg(QLatin1String(spec_.command),
+                              .arg(QLatin1String(syntax_.command),
                                    ArgumentNames());
     return usage + text.mid(end);
   }
 
   QString ArgumentNames() const {
     QString names;
-    for (const auto& argument : spec_.positional) names += QLatin1Char(' ') + argument.first;
+    for (const auto& argument : syntax_.positional) names += QLatin1Char(' ') + argument.first;
     return names;
   }
 
-  Spec spec_;
+  Syntax syntax_;
   QCommandLineParser parser_;
 };
 
