@@ -46,6 +46,7 @@ QString ShellContext::PromptForDataSource(const QString& problem) {
   choices.dataSourceNames = ListOdbcDataSources();
   choices.defaultConnectionString = SqliteExtractConnectionString(ExtractPath());
   choices.extractFolder = Folder().PavlonDir();
+  choices.fileConnectionString = SqliteExtractConnectionString;
   while (const auto source = platform_.ChooseDataSource(choices)) {
     const QString error = oConn->Connect(*source);
     if (error.isEmpty()) return *source;

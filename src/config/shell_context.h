@@ -2,7 +2,7 @@
 
 #include "config/database_connection.h"
 #include "config/settings_file.h"
-#include "platform/platform_services.h"
+#include "core/platform_services.h"
 
 #include <QString>
 

@@ -12,8 +12,6 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "config/database_connection.h"
-
 namespace pavlon {
 namespace {
 
@@ -44,13 +42,15 @@ std::optional<QString> PromptForDataSource(QWidget* owner, const DataSourceChoic
   sources->addItem(choices.defaultConnectionString);
   sources->addItems(choices.dataSourceNames);
   layout->addWidget(sources);
-  auto* browse = new QPushButton(QStringLiteral("Database File..."), &dialog);
-  QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
-    const QString file = QFileDialog::getOpenFileName(&dialog, QStringLiteral("Select Database File"),
-                                                      choices.extractFolder);
-    if (!file.isEmpty()) sources->setCurrentText(SqliteExtractConnectionString(file));
-  });
-  layout->addWidget(browse);
+  if (choices.fileConnectionString) {
+    auto* browse = new QPushButton(QStringLiteral("Database File..."), &dialog);
+    QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
+      const QString file = QFileDialog::getOpenFileName(&dialog, QStringLiteral("Select Database File"),
+                                                        choices.extractFolder);
+      if (!file.isEmpty()) sources->setCurrentText(choices.fileConnectionString(file));
+    });
+    layout->addWidget(browse);
+  }
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "calc/decimal.h"
-#include "platform/platform_services.h"
+#include "core/platform_services.h"
 #include "posting/bill_table.h"
 
 #include <QSqlDatabase>
@@ -48,7 +48,7 @@ class PaymentImport {
       : table_(std::move(db), {lockGiveUp, [&platform](const QString& notice) { platform.ShowNotice(notice); }}),
         platform_(platform) {}
 
-  ImportOutcome Run(const QString& fileName);
+  [[nodiscard]] ImportOutcome Run(const QString& fileName);
   // The amount-due recalculation alone; returns the number of bills rewritten.
   qint64 RecalculateUnpaidBills();
 

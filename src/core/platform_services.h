@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace pavlon {
@@ -15,6 +16,8 @@ struct DataSourceChoices {
   QStringList dataSourceNames;
   QString defaultConnectionString;
   QString extractFolder;  // where "pick another database file" starts
+  // The connection string of a database file the user picks; empty when none may be picked.
+  std::function<QString(const QString& databaseFile)> fileConnectionString;
   QString problem;        // why the prompt is shown (the remembered source failed), empty on a first start
 };
 
