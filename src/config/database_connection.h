@@ -10,14 +10,14 @@ namespace pavlon {
 // the driver from cutting INTEGER columns to 32 bits; NoCreat=1 keeps it from
 // creating an empty database where the extract is missing; Timeout sets how
 // long it waits for a lock before the program tells the user (2 s).
-QString SqliteExtractConnectionString(const QString& databaseFile);
+[[nodiscard]] QString SqliteExtractConnectionString(const QString& databaseFile);
 
 // A DSN or connection string as it may be shown or printed: a password in it
 // (PWD=, Password=) reads as four stars.
-QString ShownDataSource(const QString& source);
+[[nodiscard]] QString ShownDataSource(const QString& source);
 
 // The data source names (user and system) that the ODBC driver manager knows.
-QStringList ListOdbcDataSources();
+[[nodiscard]] QStringList ListOdbcDataSources();
 
 // One ODBC connection, by DSN name or by connection string ("KEY=value;...").
 class DatabaseConnection {
@@ -30,7 +30,7 @@ class DatabaseConnection {
   // Returns an error text with the driver's message, empty on success. A
   // DSN-less SQLite3 string must name an existing file (the error names it), and
   // is used with NoCreat=1, so that no connection ever creates a database.
-  QString Connect(const QString& source);
+  [[nodiscard]] QString Connect(const QString& source);
   void Disconnect();
   bool IsConnected() const;
   // The data source in use: the DSN name or the connection string as used; empty when not connected.

@@ -31,7 +31,7 @@ inline constexpr const char* kDefaultTaxInfo = "TaxInfoVellmark.mdb";
 inline constexpr int kMaxTypedSettingLength = 99;
 
 // The value a key reads as when the file or the key is missing.
-QString DefaultSetting(const char* key);
+[[nodiscard]] QString DefaultSetting(const char* key);
 
 // Pavlon/SQL.Ini under the program folder, section `Defaults`. Reads give the
 // value whole, as stored; writes trim the value, keep every other section, key
@@ -44,12 +44,12 @@ class SettingsFile {
   QString Path() const { return folder_.SettingsFile(); }
   const ProgramFolder& Folder() const { return folder_; }
 
-  QString Read(const char* key) const;
+  [[nodiscard]] QString Read(const char* key) const;
   // Writes the keys in the order given; returns an error text naming the file, empty on success.
   // A file whose other content the rewrite could not keep whole (a NUL byte, a
   // line that is no setting, a key given twice) is left byte for byte as it
   // was, and the error says why.
-  QString Write(const std::vector<std::pair<const char*, QString>>& values) const;
+  [[nodiscard]] QString Write(const std::vector<std::pair<const char*, QString>>& values) const;
 
  private:
   ProgramFolder folder_;

@@ -1,98 +1,21 @@
 #pragma once
 
 #include "calc/decimal.h"
+#include "posting/bill.h"
+#include "posting/database_error.h"
 #include "posting/odbc_statement.h"
 
 #include <QSqlDatabase>
 #include <QString>
 
+#include <array>
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 namespace pavlon {
-
-// A statement on the bill table failed; the text carries the database's own message.
-class DatabaseError : public std::runtime_error {
- public:
-  explicit DatabaseError(const QString& message) : std::runtime_error(message.toStdString()) {}
-  QString Message() const { return QString::fromStdString(what()); }
-};
-
-// Text forms of the bill table: dates are text, never date columns, and the
-// empty form of every date column is two blanks.
-inline constexpr const char* kEmptyDateText = "  ";
-// A due date the calendar cannot give is stored as eight blanks, the width of "mm/dd/yy".
-inline constexpr const char* kNoDueDateText = "        ";
-
-// What a web payment writes into its bill.
-struct PaymentPosting {
-  qint64 billNo = 0;
-  Decimal billAmt;      // the bill's own BillAmt, written back unchanged
-  Decimal credit;
-  QString creditNo;     // two blanks after a web payment
-  Decimal penalty;
-  Decimal totalPaid;    // TotalTax and CashAmt
-  QString paidDate;     // Paid_Date and Post_Date, "mm/dd/yyyy" as cut from the record
-  QString paidFlag;     // "P" or one blank
-};
-
-// Which row of the bill table a recalculated schedule goes back to. Rows are
-// told apart by the database's own row identity where it has one (SQLite's
-// rowid, PostgreSQL's ctid packed as block * 65536 + item), so two rows with one
-// bill number, or a row with no number, each get their own schedule; on other
-// databases by the bill number.
-using RowKey = std::int64_t;
-
-// The columns the amount-due rules read from an unpaid bill.
-struct UnpaidBill {
-  RowKey row = 0;
-  qint64 billNo = 0;  // 0 when NULL
-  QString fileKey;
-  QString taxYr;
-  QString descCode;
-  QString schoolCode;
-  Decimal billAmt;
-  Decimal credit;
-  Decimal fees;
-};
-
-// Amounts due by each of the three due dates of the tax year, with due dates as stored ("mm/dd/yy").
-struct PaymentSchedule {
-  Decimal balDue;
-  QString dueDate;
-  Decimal payDue1;
-  QString dueDate1;
-  Decimal payDue2;
-  QString dueDate2;
-};
-
-// A bill as the delete-payment list and the payment deletion see it.
-struct BillRecord {
-  QString sblPrt;
-  qint64 billNo = 0;
-  QString addrNo;
-  QString addrName;
-  QString paidDate;
-  Decimal totalTax;
-  QString own1;
-  Decimal billAmt;
-  QString taxYr;
-  QString descCode;
-  QString schoolCode;
-  Decimal credit;
-  QString fileKey;
-  Decimal penalty;
-  QString paidFlag;
-  QString postDate;
-  QString teller;
-  Decimal cashAmt;
-  QString creditNo;
-};
 
 // How long the bill table's statements wait for a database that another program
 // holds locked. The SQLite driver itself waits kLockNoticeAfter on each try (the
@@ -108,24 +31,39 @@ struct LockWait {
 // The bill table ARLMYR. Every statement the program runs on it lives here;
 // values are always bound parameters, so a quote in an SBL or a file can never
 // change a statement. NULLs read as blanks (text) and zero (amounts); amounts
-// are rounded to cents as soon as they are read.
+// are rounded to cents as soon as they are read. Every statement runs straight
+// through ODBC, prepared once per table object, and waits out a locked database
+// within the LockWait.
 class BillTable {
  public:
   explicit BillTable(QSqlDatabase db, LockWait lockWait = {}) : db_(std::move(db)), lockWait_(std::move(lockWait)) {}
 
-  // An error text when the data source has no readable bill table, empty otherwise.
-  static QString CheckTableExists(const QSqlDatabase& db);
+  // A transaction on the bill table for as long as the object lives: begun when
+  // it is made, rolled back when it goes out of scope uncommitted, so that an
+  // error or an early return never leaves half a change behind.
+  class Transaction {
+   public:
+    explicit Transaction(BillTable& table);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
 
-  void Begin();
-  void Commit();
-  void Rollback();
+    void Commit();
+
+   private:
+    BillTable& table_;
+    bool committed_ = false;
+  };
+
+  // An error text when the data source has no readable bill table, empty otherwise.
+  [[nodiscard]] static QString CheckTableExists(const QSqlDatabase& db);
 
   // The BillAmt of the bill a payment record belongs to: the bill with that
   // number, else (only when no bill has that number) the first bill with that
   // SBL; an empty SBL never matches.
-  std::optional<Decimal> FindPaymentBillAmount(qint64 billNo, const QString& sbl);
+  [[nodiscard]] std::optional<Decimal> FindPaymentBillAmount(qint64 billNo, const QString& sbl);
   // Marks the bill paid; returns the number of rows changed.
-  int PostPayment(const PaymentPosting& posting);
+  [[nodiscard]] int PostPayment(const PaymentPosting& posting);
 
   // Every unpaid bill (Paid_Flag blank or NULL), in the table's own order, handed
   // to `visit` as it is read by one forward-only statement; the statement has
@@ -134,34 +72,57 @@ class BillTable {
   // Writes a fresh schedule into the row and marks it unpaid (blank flag and
   // teller), only if the row is still unpaid: a paid row is never touched.
   // Returns the rows changed; `billNo` names the bill in an error.
-  int WriteSchedule(RowKey row, qint64 billNo, const PaymentSchedule& schedule);
+  [[nodiscard]] int WriteSchedule(RowKey row, qint64 billNo, const PaymentSchedule& schedule);
 
   // The delete-payment search: bills whose number is `billNo` (when above 0) or whose SBL is `sbl`, by bill number.
-  std::vector<BillRecord> SearchBills(qint64 billNo, const QString& sbl);
+  [[nodiscard]] std::vector<BillRecord> SearchBills(qint64 billNo, const QString& sbl);
   // Every row with the bill number: one, none, or several where the number is not unique.
-  std::vector<BillRecord> ReadBills(qint64 billNo);
+  [[nodiscard]] std::vector<BillRecord> ReadBills(qint64 billNo);
   // The delete-payment list's opening select: the seven list columns of bill 999999. Its rows are never
   // shown (the list starts empty); it proves the bill table readable, else throws DatabaseError.
   void RunListPlaceholder();
   // Clears the payment columns of the bill as it was read and writes its fresh schedule. Only a row
   // that still has the bill's number, SBL and tax year and is still marked paid ("P") changes, so a
   // row changed since it was read is left alone. Returns the rows changed.
-  int ClearPayment(const BillRecord& bill, const PaymentSchedule& schedule);
+  [[nodiscard]] int ClearPayment(const BillRecord& bill, const PaymentSchedule& schedule);
 
  private:
-  // A statement prepared on first use and kept: the passes run the same few
-  // statements once per payment record or unpaid bill, straight through ODBC.
-  OdbcStatement& Prepared(const QString& statement, std::vector<OdbcStatement::Parameter> parameters);
-  // Runs a statement again while the database reports it locked, within the LockWait.
-  void Patiently(const std::function<void()>& operation);
+  // Every statement the table runs, each prepared on first use and kept: the
+  // passes run the same few statements once per payment record or unpaid bill.
+  enum class Statement {
+    kTakeWriteLock,
+    kFindBillByNumber,
+    kFindBillByNumberOrSbl,
+    kPostPayment,
+    kReadUnpaidBills,
+    kWriteSchedule,
+    kSearchBillsByNumberOrSbl,
+    kSearchBillsBySbl,
+    kReadBills,
+    kListPlaceholder,
+    kClearPayment,
+  };
+  static constexpr size_t kStatementCount = static_cast<size_t>(Statement::kClearPayment) + 1;
   enum class RowIdentity { kRowid, kCtid, kBillNo };
-  RowIdentity Identity();
 
-  std::optional<RowIdentity> identity_;
+  void Begin();
+  void Commit();
+  void Rollback();
+
+  OdbcStatement& Prepared(Statement statement);
+  // Executes the statement, again while the database reports it locked, within the LockWait.
+  void Run(OdbcStatement& statement);
+  void Patiently(const std::function<void()>& operation);
+  // Runs a read and hands each row to `readRow` until it returns false or the rows end; the
+  // result is closed afterwards whatever happens, so no read is left holding a lock.
+  void ReadRows(OdbcStatement& statement, const std::function<bool(OdbcStatement&)>& readRow);
+  std::vector<BillRecord> ReadBillRecords(OdbcStatement& statement);
+  RowIdentity Identity();
 
   QSqlDatabase db_;
   LockWait lockWait_;
-  std::map<QString, std::unique_ptr<OdbcStatement>> prepared_;
+  std::optional<RowIdentity> identity_;
+  std::array<std::unique_ptr<OdbcStatement>, kStatementCount> prepared_;
 };
 
 }  // namespace pavlon

@@ -1,7 +1,5 @@
 #include "posting/odbc_statement.h"
 
-#include "posting/bill_table.h"
-
 #include <QSqlDriver>
 #include <QStringList>
 #include <QVariant>
@@ -38,10 +36,6 @@ QString DiagnosticText(SQLSMALLINT handleType, SQLHANDLE handle) {
   return messages.join(QLatin1Char(' '));
 }
 
-QString WithDetail(const QString& what, const QString& detail) {
-  return detail.isEmpty() ? what : QStringLiteral("%1: %2").arg(what, detail);
-}
-
 SQLHDBC ConnectionHandle(const QSqlDatabase& db) {
   const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
   if (db.driverName() != QLatin1String("QODBC") || handle.metaType() != QMetaType::fromType<SQLHANDLE>())
@@ -58,7 +52,7 @@ QString OdbcDbmsName(const QSqlDatabase& db) {
   SQLWCHAR name[128] = {};
   SQLSMALLINT length = 0;
   if (!SQL_SUCCEEDED(SQLGetInfoW(connection, SQL_DBMS_NAME, name, sizeof name, &length)))
-    throw DatabaseError(WithDetail(QStringLiteral("Cannot ask the driver for its database's name"),
+    throw DatabaseError(DescribedError(QStringLiteral("Cannot ask the driver for its database's name"),
                                    DiagnosticText(SQL_HANDLE_DBC, connection)));
   return QString::fromUtf16(reinterpret_cast<const char16_t*>(name));
 }
@@ -68,14 +62,14 @@ OdbcStatement::OdbcStatement(const QSqlDatabase& db, const QString& statement, s
   SQLHSTMT handle = SQL_NULL_HSTMT;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &handle)))
     throw DatabaseError(
-        WithDetail(QStringLiteral("Cannot prepare \"%1\"").arg(statement), DiagnosticText(SQL_HANDLE_DBC, connection)));
+        DescribedError(QStringLiteral("Cannot prepare \"%1\"").arg(statement), DiagnosticText(SQL_HANDLE_DBC, connection)));
   statement_ = handle;
   if (!SQL_SUCCEEDED(SQLPrepareW(handle, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(statement.utf16())),
                                  static_cast<SQLINTEGER>(statement.size())))) {
     const QString detail = DiagnosticText(SQL_HANDLE_STMT, handle);
     SQLFreeHandle(SQL_HANDLE_STMT, handle);
     statement_ = nullptr;
-    throw DatabaseError(WithDetail(QStringLiteral("Cannot prepare \"%1\"").arg(statement), detail));
+    throw DatabaseError(DescribedError(QStringLiteral("Cannot prepare \"%1\"").arg(statement), detail));
   }
   parameters_.reserve(parameters.size());
   for (Parameter kind : parameters) {
@@ -129,6 +123,8 @@ void OdbcStatement::SetBytes(int index, const void* bytes, size_t size) {
 
 void OdbcStatement::SetText(int index, const QString& text) {
   SetBytes(index, text.utf16(), static_cast<size_t>(text.size()) * sizeof(SQLWCHAR));
+  // As QSqlQuery binds it: a null QString is SQL NULL, which equals nothing.
+  if (text.isNull()) parameters_[static_cast<size_t>(index)].length = SQL_NULL_DATA;
 }
 
 void OdbcStatement::SetDecimalText(int index, std::string_view text) { SetBytes(index, text.data(), text.size()); }
@@ -197,7 +193,7 @@ void OdbcStatement::CloseCursor() { SQLFreeStmt(statement_, SQL_CLOSE); }
 void OdbcStatement::Fail(const QString& what) {
   const QString detail = DiagnosticText(SQL_HANDLE_STMT, statement_);
   CloseCursor();
-  throw DatabaseError(what.isEmpty() ? detail : WithDetail(what, detail));
+  throw DatabaseError(what.isEmpty() ? detail : DescribedError(what, detail));
 }
 
 }  // namespace pavlon

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "posting/database_error.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -12,7 +14,7 @@ namespace pavlon {
 
 // The database product behind an open QODBC connection, as its driver names it
 // ("SQLite", "PostgreSQL", ...); throws DatabaseError when it is not open through ODBC.
-QString OdbcDbmsName(const QSqlDatabase& db);
+[[nodiscard]] QString OdbcDbmsName(const QSqlDatabase& db);
 
 // One SQL statement prepared once straight on the ODBC connection of a Qt
 // QODBC database, with its parameters bound once to buffers it owns: each run
@@ -26,7 +28,8 @@ QString OdbcDbmsName(const QSqlDatabase& db);
 class OdbcStatement {
  public:
   enum class Parameter {
-    kText,         // a QString, passed as UTF-16 so that the drivers convert it whatever the locale
+    kText,         // a QString, passed as UTF-16 so that the drivers convert it whatever the locale;
+                   // a null QString is NULL, an empty one the empty text
     kDecimalText,  // ASCII digits such as "1234.50", which the database converts to its decimal column
     kWhole,        // a 64-bit integer
   };
@@ -42,15 +45,15 @@ class OdbcStatement {
   void SetWhole(int index, std::int64_t value);
 
   void Execute();
-  std::int64_t RowsAffected();
+  [[nodiscard]] std::int64_t RowsAffected();
 
   // Steps to the next row of the result; false after the last one.
-  bool Fetch();
+  [[nodiscard]] bool Fetch();
   // Columns of the current row, numbered from 0, are read in increasing order and
   // each at most once. NULL reads as an empty text or 0.
-  QString Text(int column);
-  std::string DecimalText(int column);  // the value as the driver writes it in ASCII ("0.1", "1.0e-06")
-  std::int64_t Whole(int column);
+  [[nodiscard]] QString Text(int column);
+  [[nodiscard]] std::string DecimalText(int column);  // the value as the driver writes it in ASCII ("0.1", "1.0e-06")
+  [[nodiscard]] std::int64_t Whole(int column);
   // Ends the current result (if any) so that the statement can run again.
   void CloseCursor();
 

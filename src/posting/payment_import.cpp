@@ -5,6 +5,7 @@
 #include "textfile/file_new.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace pavlon {
@@ -80,11 +81,10 @@ ImportOutcome PaymentImport::Run(const QString& fileName) {
     RecalculateUnpaidBills();
     outcome.completed = true;
   } catch (const PaymentFileError& error) {
-    table_.Rollback();
+    // The open transaction, if any, was rolled back as the error left it.
     outcome.notPaymentFile = error.NotPaymentFile();
     outcome.error = error.Message();
   } catch (const DatabaseError& error) {
-    table_.Rollback();
     outcome.error = error.Message();
   }
   return outcome;
@@ -113,8 +113,9 @@ void PaymentImport::PostFile(const QString& fileName, LoadTotals& totals) {
 void PaymentImport::PostRecords(FileNew& file, std::string record, LoadTotals& totals) {
   const QString fileName = QString::fromStdString(file.Name());
   std::int64_t offset = 0;
-  table_.Begin();
-  int inTransaction = 0;
+  // The records go in batches of one transaction each; an error rolls back only the batch it stopped.
+  std::optional<BillTable::Transaction> batch(std::in_place, table_);
+  int inBatch = 0;
   for (; !record.empty(); record = ReadRecord(file, fileName, offset)) {
     if (record.size() < static_cast<size_t>(kPaymentRecordSize)) {
       // Only whole records are posted; a short tail of end-of-file bytes is no record at all.
@@ -128,13 +129,13 @@ void PaymentImport::PostRecords(FileNew& file, std::string record, LoadTotals& t
     }
     PostRecord(record, totals);
     offset += kPaymentRecordSize;
-    if (++inTransaction == kPostingBatch) {
-      table_.Commit();
-      table_.Begin();
-      inTransaction = 0;
+    if (++inBatch == kPostingBatch) {
+      batch->Commit();
+      batch.emplace(table_);
+      inBatch = 0;
     }
   }
-  table_.Commit();
+  batch->Commit();
 }
 
 void PaymentImport::PostRecord(std::string_view text, LoadTotals& totals) {
@@ -192,10 +193,10 @@ qint64 PaymentImport::RecalculateUnpaidBills() {
   qint64 rewritten = 0;
   for (size_t start = 0; start < pending.size(); start += kRecalculationBatch) {
     const size_t end = std::min(pending.size(), start + static_cast<size_t>(kRecalculationBatch));
-    table_.Begin();
+    BillTable::Transaction batch(table_);
     for (size_t i = start; i < end; ++i)
       rewritten += table_.WriteSchedule(pending[i].row, pending[i].billNo, pending[i].schedule.Texts());
-    table_.Commit();
+    batch.Commit();
   }
   return rewritten;
 }

@@ -29,7 +29,7 @@ struct PaymentRecord {
 };
 
 // Cuts the fields from a record; a short record reads as blank beyond its end.
-PaymentRecord ParsePaymentRecord(std::string_view record);
+[[nodiscard]] PaymentRecord ParsePaymentRecord(std::string_view record);
 
 // What a record carries, for writing one (sample data and tests).
 struct PaymentRecordContent {
@@ -44,10 +44,10 @@ struct PaymentRecordContent {
 };
 
 // A complete 704-byte record, ending in carriage return and line feed.
-std::string BuildPaymentRecord(const PaymentRecordContent& content);
+[[nodiscard]] std::string BuildPaymentRecord(const PaymentRecordContent& content);
 
 // True when a piece shorter than a record holds only end-of-file padding
 // (0x1A, carriage returns, line feeds, blanks, NULs) and can be dropped silently.
-bool IsEndOfFilePadding(std::string_view piece);
+[[nodiscard]] bool IsEndOfFilePadding(std::string_view piece);
 
 }  // namespace pavlon

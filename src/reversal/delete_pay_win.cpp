@@ -1,5 +1,6 @@
 #include "reversal/delete_pay_win.h"
 
+#include "posting/database_error.h"
 #include "reversal/delete_sub_form1.h"
 
 #include <QLabel>

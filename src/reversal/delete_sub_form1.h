@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/dialog_template.h"
-#include "posting/bill_table.h"
+#include "posting/bill.h"
 
 #include <QAbstractTableModel>
 

@@ -142,7 +142,8 @@ PendingJournalLine DeletedPaymentJournal::Append(const BillRecord& bill, const Q
   const bool durable = WriteAll(line.fd_, bytes) && ::fsync(line.fd_) == 0 && (!journal.created || SyncFolderOf(path));
   if (durable) return line;
   const QString error = JournalError(path, SystemError());
-  line.TakeBack();  // a part-written line is not left behind
+  // A part-written line is not left behind; the write error is the one to report.
+  static_cast<void>(line.TakeBack());
   return PendingJournalLine::Failed(error);
 }
 
@@ -161,7 +162,8 @@ PendingJournalLine::PendingJournalLine(PendingJournalLine&& other) noexcept
 
 PendingJournalLine& PendingJournalLine::operator=(PendingJournalLine&& other) noexcept {
   if (this != &other) {
-    if (IsPending()) TakeBack();
+    // As in the destructor: a line given up without a word is taken back, with nobody to tell of a failure.
+    if (IsPending()) static_cast<void>(TakeBack());
     fd_ = std::exchange(other.fd_, -1);
     path_ = std::move(other.path_);
     previousSize_ = other.previousSize_;
@@ -172,7 +174,7 @@ PendingJournalLine& PendingJournalLine::operator=(PendingJournalLine&& other) no
 }
 
 PendingJournalLine::~PendingJournalLine() {
-  if (IsPending()) TakeBack();
+  if (IsPending()) static_cast<void>(TakeBack());
 }
 
 void PendingJournalLine::Keep() { Release(); }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/program_folder.h"
-#include "posting/bill_table.h"
+#include "posting/bill.h"
 
 #include <QDateTime>
 #include <QString>
@@ -35,7 +35,7 @@ class PendingJournalLine {
   void Keep();
   // The deletion did not happen: the journal is cut back to its size before the line (removed
   // again when the line created it) and forced to the disk. An error text naming the file, empty on success.
-  QString TakeBack();
+  [[nodiscard]] QString TakeBack();
 
  private:
   friend class DeletedPaymentJournal;
@@ -62,7 +62,7 @@ class DeletedPaymentJournal {
 
   // Appends the bill's payment, stamped with the time of deletion, and waits until the line
   // is on disk. The caller keeps the line once the deletion is committed, or takes it back.
-  PendingJournalLine Append(const BillRecord& bill, const QDateTime& deletedAt) const;
+  [[nodiscard]] PendingJournalLine Append(const BillRecord& bill, const QDateTime& deletedAt) const;
 
  private:
   ProgramFolder folder_;

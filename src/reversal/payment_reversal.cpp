@@ -96,18 +96,17 @@ std::variant<BillRecord, QString> PaymentReversal::ReadTheBill(qint64 billNo) {
 
 QString PaymentReversal::ClearPayment(const BillRecord& bill, const PaymentSchedule& schedule) {
   try {
-    table_.Begin();
+    BillTable::Transaction transaction(table_);
     const int rows = table_.ClearPayment(bill, schedule);
     // Exactly the row that was read, or nothing: it may have changed since (another window or program).
+    // Leaving without a commit rolls the change back.
     if (rows != 1) {
-      table_.Rollback();
       return rows == 0 ? QStringLiteral("bill %1 changed while its payment was being deleted; search again.")
                              .arg(bill.billNo)
                        : QStringLiteral("%1 bills carry the number %2; none was changed.").arg(rows).arg(bill.billNo);
     }
-    table_.Commit();
+    transaction.Commit();
   } catch (const DatabaseError& error) {
-    table_.Rollback();
     return error.Message();
   }
   return {};

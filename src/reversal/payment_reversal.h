@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/program_folder.h"
+#include "posting/bill.h"
 #include "posting/bill_table.h"
 #include "reversal/deleted_payment_journal.h"
 
@@ -63,7 +64,7 @@ class PaymentReversal {
   PaymentReversal(QSqlDatabase db, ProgramFolder folder) : table_(std::move(db)), journal_(std::move(folder)) {}
 
   // The bills the search lists. Throws DatabaseError with the database's message.
-  std::vector<BillRecord> Search(const BillSearch& search) { return table_.SearchBills(search.billNo, search.sbl); }
+  [[nodiscard]] std::vector<BillRecord> Search(const BillSearch& search) { return table_.SearchBills(search.billNo, search.sbl); }
   // The list's opening select. Throws DatabaseError when the bill table cannot be read.
   void OpenEmptyList() { table_.RunListPlaceholder(); }
 
@@ -71,19 +72,19 @@ class PaymentReversal {
   // byte for byte as it was, when the bill is missing, not unique or has no
   // payment, when the journal line cannot be written, or when the database
   // refuses the change; the outcome then says why.
-  DeletionOutcome DeletePayment(qint64 billNo, const QDateTime& deletedAt);
+  [[nodiscard]] DeletionOutcome DeletePayment(qint64 billNo, const QDateTime& deletedAt);
   // The same for a bill picked from a list; refused as well when the bill's
   // row no longer has the SBL and tax year that the list showed.
-  DeletionOutcome DeletePayment(const ListedBill& listed, const QDateTime& deletedAt);
+  [[nodiscard]] DeletionOutcome DeletePayment(const ListedBill& listed, const QDateTime& deletedAt);
 
   const DeletedPaymentJournal& Journal() const { return journal_; }
 
  private:
-  DeletionOutcome Delete(qint64 billNo, const std::optional<ListedBill>& listed, const QDateTime& deletedAt);
+  [[nodiscard]] DeletionOutcome Delete(qint64 billNo, const std::optional<ListedBill>& listed, const QDateTime& deletedAt);
   // The one bill with the number, or why the deletion cannot go on.
-  std::variant<BillRecord, QString> ReadTheBill(qint64 billNo);
+  [[nodiscard]] std::variant<BillRecord, QString> ReadTheBill(qint64 billNo);
   // Clears the payment and writes the schedule, committed; an error text when that failed and was rolled back.
-  QString ClearPayment(const BillRecord& bill, const PaymentSchedule& schedule);
+  [[nodiscard]] QString ClearPayment(const BillRecord& bill, const PaymentSchedule& schedule);
 
   BillTable table_;
   DeletedPaymentJournal journal_;

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "calc/decimal.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace pavlon {
+
+// Text forms of the bill table: dates are text, never date columns, and the
+// empty form of every date column is two blanks.
+inline constexpr const char* kEmptyDateText = "  ";
+// A due date the calendar cannot give is stored as eight blanks, the width of "mm/dd/yy".
+inline constexpr const char* kNoDueDateText = "        ";
+
+// What a web payment writes into its bill.
+struct PaymentPosting {
+  qint64 billNo = 0;
+  Decimal billAmt;      // the bill's own BillAmt, written back unchanged
+  Decimal credit;
+  QString creditNo;     // two blanks after a web payment
+  Decimal penalty;
+  Decimal totalPaid;    // TotalTax and CashAmt
+  QString paidDate;     // Paid_Date and Post_Date, "mm/dd/yyyy" as cut from the record
+  QString paidFlag;     // "P" or one blank
+};
+
+// Which row of the bill table a recalculated schedule goes back to. Rows are
+// told apart by the database's own row identity where it has one (SQLite's
+// rowid, PostgreSQL's ctid packed as block * 65536 + item), so two rows with one
+// bill number, or a row with no number, each get their own schedule; on other
+// databases by the bill number.
+using RowKey = std::int64_t;
+
+// The columns the amount-due rules read from an unpaid bill.
+struct UnpaidBill {
+  RowKey row = 0;
+  qint64 billNo = 0;  // 0 when NULL
+  QString fileKey;
+  QString taxYr;
+  QString descCode;
+  QString schoolCode;
+  Decimal billAmt;
+  Decimal credit;
+  Decimal fees;
+};
+
+// Amounts due by each of the three due dates of the tax year, with due dates as stored ("mm/dd/yy").
+struct PaymentSchedule {
+  Decimal balDue;
+  QString dueDate;
+  Decimal payDue1;
+  QString dueDate1;
+  Decimal payDue2;
+  QString dueDate2;
+};
+
+// A bill as the delete-payment list and the payment deletion see it.
+struct BillRecord {
+  QString sblPrt;
+  qint64 billNo = 0;
+  QString addrNo;
+  QString addrName;
+  QString paidDate;
+  Decimal totalTax;
+  QString own1;
+  Decimal billAmt;
+  QString taxYr;
+  QString descCode;
+  QString schoolCode;
+  Decimal credit;
+  QString fileKey;
+  Decimal penalty;
+  QString paidFlag;
+  QString postDate;
+  QString teller;
+  Decimal cashAmt;
+  QString creditNo;
+};
+
+}  // namespace pavlon
