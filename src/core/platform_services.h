@@ -31,12 +31,12 @@ class PlatformServices {
   virtual void ShowMessage(const QString& caption, const QString& text, MessageIcon icon) = 0;
   // A Yes/No question with No as the default answer; true only for Yes. A platform with
   // nobody to ask answers No, so nothing that needs a yes happens there unasked.
-  virtual bool AskYesNo(const QString& /*caption*/, const QString& /*text*/) { return false; }
+  [[nodiscard]] virtual bool AskYesNo(const QString& /*caption*/, const QString& /*text*/) { return false; }
   // The open-file dialog; nullopt when the user cancels.
-  virtual std::optional<QString> OpenFileName(const QString& title, const QString& pattern,
-                                              const QString& startFolder) = 0;
+  [[nodiscard]] virtual std::optional<QString> OpenFileName(const QString& title, const QString& pattern,
+                                                            const QString& startFolder) = 0;
   // The data-source prompt: a DSN name or a connection string; nullopt when cancelled.
-  virtual std::optional<QString> ChooseDataSource(const DataSourceChoices& choices) = 0;
+  [[nodiscard]] virtual std::optional<QString> ChooseDataSource(const DataSourceChoices& choices) = 0;
   virtual void SetWaitPointer(bool waiting) = 0;
   // The main window's status-bar text.
   virtual void ShowStatus(const QString& text) = 0;
