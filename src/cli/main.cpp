@@ -189,7 +189,8 @@ QString DataSource(const Arguments& args, const SettingsFile& settings) {
   return SqliteExtractConnectionString(settings.Folder().ExtractFile(settings.Read(settings_key::kTaxInfo)));
 }
 
-QString Connect(const Arguments& args, DatabaseConnection& connection) {
+// Empty when connected to a source with the bill table, else why not.
+[[nodiscard]] QString Connect(const Arguments& args, DatabaseConnection& connection) {
   const SettingsFile settings(args.HomeFolder());
   const QString source = DataSource(args, settings);
   if (QString error = connection.Connect(source); !error.isEmpty())

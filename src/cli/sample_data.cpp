@@ -181,7 +181,7 @@ std::string PaymentFile(const std::vector<SampleBill>& bills, const SampleOption
   return file;
 }
 
-QString WriteFile(const QString& path, const std::string& bytes) {
+[[nodiscard]] QString WriteFile(const QString& path, const std::string& bytes) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
       file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))

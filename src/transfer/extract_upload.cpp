@@ -28,10 +28,9 @@ RemoteNames RemoteNamesFor(const QString& name) {
 }
 
 ServerCopy LookForServerCopy(TransferRun& run, const QString& name) {
-  qint64 size = -1;
-  const FtpStatus status = run.Client().QueryFile(name, &size);
-  if (status.Ok() && size >= 0) return ServerCopy::kPresent;
-  if (status.error == FtpError::kNotFound) return ServerCopy::kAbsent;
+  const FtpFileQuery query = run.Client().QueryFile(name);
+  if (query.Ok() && query.size >= 0) return ServerCopy::kPresent;
+  if (query.status.error == FtpError::kNotFound) return ServerCopy::kAbsent;
   return ServerCopy::kUnknown;
 }
 
@@ -50,8 +49,9 @@ QString UntouchedState(ServerCopy before, const QString& name) {
 // repeating like a dropped connection.
 FtpStatus SendAndCheck(TransferRun& run, const QFileInfo& local, const QString& staged, const FtpProgress& progress) {
   if (FtpStatus sent = run.Client().PutFile(local.filePath(), staged, progress); !sent.Ok()) return sent;
-  qint64 stored = -1;
-  if (FtpStatus asked = run.Client().QueryFile(staged, &stored); !asked.Ok()) return asked;
+  const FtpFileQuery asked = run.Client().QueryFile(staged);
+  if (!asked.Ok()) return asked.status;
+  const qint64 stored = asked.size;
   if (stored < 0) {
     return FtpStatus::Failure(
         FtpError::kRefused,
@@ -217,8 +217,7 @@ TransferResult UploadExtract(const UploadRequest& request, const TransferOptions
                       FtpError::kNotAnExtract, problem, QStringLiteral("Nothing on the server was changed."));
   }
 
-  TransferResult failure;
-  if (!run.LogOn(failure)) return failure;
+  if (std::optional<TransferResult> refused = run.LogOn()) return *refused;
   return StagedUpload(run, name, local, observer.progress).Run();
 }
 
