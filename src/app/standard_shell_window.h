@@ -23,8 +23,8 @@ class StandardShellWindow : public QMainWindow {
 
   ShellContext& Context() { return context_; }
   PlatformServices& Platform() { return context_.Platform(); }
-  QMdiArea* MdiArea() const { return mdiArea_; }
-  EmptyShellMenu* Menu() const { return menu_; }
+  [[nodiscard]] QMdiArea* MdiArea() const { return mdiArea_; }
+  [[nodiscard]] EmptyShellMenu* Menu() const { return menu_; }
   // How the transfer windows reach the web server (tests point them at their own server).
   TransferSettings& Transfer() { return transferSettings_; }
   // Adds a child window to the shell and shows it.

@@ -60,8 +60,8 @@ class Sqlite {
     sqlite3_free(message);
     return false;
   }
-  sqlite3* Handle() const { return db_; }
-  const std::string& Error() const { return error_; }
+  [[nodiscard]] sqlite3* Handle() const { return db_; }
+  [[nodiscard]] const std::string& Error() const { return error_; }
   void SetError(std::string e) { error_ = std::move(e); }
 
  private:

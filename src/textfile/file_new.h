@@ -57,12 +57,12 @@ class FileNew {
   std::int64_t FileSeek(std::int64_t offset);  // to that offset from the start
   void Close();  // closing a file that is not open does nothing
 
-  bool IsOpen() const { return siHandle >= 0; }
-  const std::string& Name() const { return cName; }
+  [[nodiscard]] bool IsOpen() const { return siHandle >= 0; }
+  [[nodiscard]] const std::string& Name() const { return cName; }
   // The last failure since the last Open or Create; empty when none.
-  std::error_code LastError() const { return lastError_; }
+  [[nodiscard]] std::error_code LastError() const { return lastError_; }
   // e.g. Cannot open "/data/TCWEBFMA": No such file or directory
-  const std::string& ErrorText() const { return errorText_; }
+  [[nodiscard]] const std::string& ErrorText() const { return errorText_; }
 
   // ---- Array files -------------------------------------------------------
   // The writers always write this object's own file; fileName only names the
