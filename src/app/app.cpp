@@ -26,7 +26,9 @@ int App::Start() {
   window.showMaximized();
   // The splash stays on top of the shell that opened under it.
   if (splash_) splash_->raise();
-  window.SetConnection();
+  // A failed connection has been explained to the user already; the shell
+  // stays open so that Set Up or another data source can put it right.
+  static_cast<void>(window.SetConnection());
   return QApplication::exec();
 }
 

@@ -59,8 +59,8 @@ class EmptyShellMenu : public QObject {
  public:
   explicit EmptyShellMenu(QMainWindow* window);
 
-  QMenu* FileMenu() const { return fileMenu_; }
-  QToolBar* ToolBar() const { return toolBar_; }
+  [[nodiscard]] QMenu* FileMenu() const { return fileMenu_; }
+  [[nodiscard]] QToolBar* ToolBar() const { return toolBar_; }
 
  signals:
   void CommandChosen(const QString& command);

@@ -48,10 +48,19 @@ void StandardShellWindow::RunCommand(const QString& command) {
   if (command == QLatin1String("HelpAbout")) {
     HelpAbout about(this);
     about.exec();
-  } else {
-    QMetaObject::invokeMethod(this, command.toLatin1().constData(), Qt::DirectConnection);
+  } else if (!QMetaObject::invokeMethod(this, command.toLatin1().constData(), Qt::DirectConnection)) {
+    ReportUnknownCommand(command);
   }
   emit CommandRan(command);
+}
+
+void StandardShellWindow::ReportUnknownCommand(const QString& command) {
+  // A command name that no slot answers to is a slip in the menu table; the
+  // user is told the item did nothing instead of the click going unanswered.
+  qWarning("StandardShellWindow: no slot for the command \"%s\"", qUtf8Printable(command));
+  Platform().ShowMessage(QStringLiteral("Unknown command"),
+                         QStringLiteral("The main window has no command \"%1\"; nothing was done.").arg(command),
+                         MessageIcon::Exclamation);
 }
 
 void StandardShellWindow::FileOpen() {

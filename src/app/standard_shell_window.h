@@ -23,8 +23,8 @@ class StandardShellWindow : public QMainWindow {
 
   ShellContext& Context() { return context_; }
   PlatformServices& Platform() { return context_.Platform(); }
-  QMdiArea* MdiArea() const { return mdiArea_; }
-  EmptyShellMenu* Menu() const { return menu_; }
+  [[nodiscard]] QMdiArea* MdiArea() const { return mdiArea_; }
+  [[nodiscard]] EmptyShellMenu* Menu() const { return menu_; }
   // How the transfer windows reach the web server (tests point them at their own server).
   TransferSettings& Transfer() { return transferSettings_; }
   // Adds a child window to the shell and shows it.
@@ -35,9 +35,10 @@ class StandardShellWindow : public QMainWindow {
   void SaveLastFile() { context_.SaveLastFile(); }
   void SaveLastFolder() { context_.SaveLastFolder(); }
   void SaveParameters() { context_.SaveParameters(); }
-  bool SetConnection();
+  [[nodiscard]] bool SetConnection();
 
   // Runs the main-window command of that name; HelpAbout opens the About box.
+  // A name no slot answers to is reported through the platform, naming it.
   void RunCommand(const QString& command);
 
   // Posts a payment file: the posting pass, the amount-due recalculation, the totals, then the upload window.
@@ -62,6 +63,7 @@ class StandardShellWindow : public QMainWindow {
 
  private:
   void UpdateClock();
+  void ReportUnknownCommand(const QString& command);
 
   ShellContext context_;
   TransferSettings transferSettings_;

@@ -92,7 +92,7 @@ class Arguments {
   }
 
   // A malformed command line: the fault, then the command's usage.
-  int UsageError(const QString& message) const {
+  [[nodiscard]] int UsageError(const QString& message) const {
     std::fprintf(stderr, "pavlon-cli %s: %s\n%s", syntax_.command, message.toLocal8Bit().constData(),
                  HelpText().toLocal8Bit().constData());
     return kUsageError;
@@ -103,9 +103,9 @@ class Arguments {
     return kUsageError;
   }
 
-  QString Positional(int index) const { return parser_.positionalArguments().value(index); }
-  bool IsSet(const QString& name) const { return parser_.isSet(name); }
-  QString Value(const QString& name) const { return parser_.value(name); }
+  [[nodiscard]] QString Positional(int index) const { return parser_.positionalArguments().value(index); }
+  [[nodiscard]] bool IsSet(const QString& name) const { return parser_.isSet(name); }
+  [[nodiscard]] QString Value(const QString& name) const { return parser_.value(name); }
 
   // A whole-number option within [low, high], or the fallback when not given; nullopt after a usage error.
   std::optional<int> Whole(const QString& name, int fallback, int low, int high, int& status) const {
@@ -121,7 +121,7 @@ class Arguments {
     return std::nullopt;
   }
 
-  ProgramFolder HomeFolder() const {
+  [[nodiscard]] ProgramFolder HomeFolder() const {
     return ProgramFolder(IsSet(QStringLiteral("home")) ? Value(QStringLiteral("home")) : ProgramFolder::ExecutableFolder());
   }
 
@@ -140,7 +140,7 @@ class Arguments {
     return QCommandLineOption(name, option.first, option.second);
   }
 
-  QString HelpText() const {
+  [[nodiscard]] QString HelpText() const {
     QString text = parser_.helpText();
     // Qt names the program by its full path; the command's own name reads better.
     const qsizetype end = text.indexOf(QLatin1Char('\n'));
@@ -150,7 +150,7 @@ class Arguments {
     return usage + text.mid(end);
   }
 
-  QString ArgumentNames() const {
+  [[nodiscard]] QString ArgumentNames() const {
     QString names;
     for (const auto& argument : syntax_.positional) names += QLatin1Char(' ') + argument.first;
     return names;
@@ -184,12 +184,13 @@ int Sample(const QStringList& rest) {
 // The data source: --connect, else the remembered LastFile, else the program's own extract.
 QString DataSource(const Arguments& args, const SettingsFile& settings) {
   if (args.IsSet(QStringLiteral("connect"))) return args.Value(QStringLiteral("connect"));
-  const QString remembered = settings.Read(settings_key::kLastFile).trimmed();
+  QString remembered = settings.Read(settings_key::kLastFile).trimmed();
   if (!remembered.isEmpty()) return remembered;
   return SqliteExtractConnectionString(settings.Folder().ExtractFile(settings.Read(settings_key::kTaxInfo)));
 }
 
-QString Connect(const Arguments& args, DatabaseConnection& connection) {
+// Empty when connected to a source with the bill table, else why not.
+[[nodiscard]] QString Connect(const Arguments& args, DatabaseConnection& connection) {
   const SettingsFile settings(args.HomeFolder());
   const QString source = DataSource(args, settings);
   if (QString error = connection.Connect(source); !error.isEmpty())

@@ -60,8 +60,8 @@ class Sqlite {
     sqlite3_free(message);
     return false;
   }
-  sqlite3* Handle() const { return db_; }
-  const std::string& Error() const { return error_; }
+  [[nodiscard]] sqlite3* Handle() const { return db_; }
+  [[nodiscard]] const std::string& Error() const { return error_; }
   void SetError(std::string e) { error_ = std::move(e); }
 
  private:
@@ -181,7 +181,7 @@ std::string PaymentFile(const std::vector<SampleBill>& bills, const SampleOption
   return file;
 }
 
-QString WriteFile(const QString& path, const std::string& bytes) {
+[[nodiscard]] QString WriteFile(const QString& path, const std::string& bytes) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
       file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))

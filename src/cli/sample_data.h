@@ -16,7 +16,8 @@ struct SampleOptions {
 // with a realistic bill table, a matching payment file Pavlon/TCWEBFMA and a
 // settings file that points at them (web server 127.0.0.1). Returns an error
 // text, empty on success.
-QString WriteSampleData(const ProgramFolder& folder, const SampleOptions& options);
+// Empty when everything was written, else why not.
+[[nodiscard]] QString WriteSampleData(const ProgramFolder& folder, const SampleOptions& options);
 
 // The SQL that creates an empty bill table with every column the program uses.
 extern const char* const kBillTableDefinition;

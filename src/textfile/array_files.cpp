@@ -216,7 +216,7 @@ TextTable FileNew::RestCommaSeparated(std::size_t window) {
   const std::int64_t size = FileSize();
   std::int64_t position = 0;
   FileStart();
-  const std::size_t windowSize = static_cast<std::size_t>(std::clamp<std::int64_t>(size, 0, window));
+  const std::size_t windowSize = static_cast<std::size_t>(std::clamp<std::int64_t>(size, 0, static_cast<std::int64_t>(window)));
   while (position + 1 < size) {
     const std::string bytes = ReadStr(windowSize);
     const std::size_t carriageReturn = bytes.find(kCarriageReturn);

@@ -14,7 +14,7 @@ namespace {
 
 // Reads are issued in steps of at most this size, so a huge byte count on a
 // small file never allocates more than the file can give.
-constexpr std::size_t kReadStep = 64 * 1024;
+constexpr std::size_t kReadStep = std::size_t{64} * 1024;
 
 constexpr mode_t kNormalPermissions = 0666;    // less the umask
 constexpr mode_t kReadOnlyPermissions = 0444;

@@ -49,20 +49,20 @@ class FileNew {
   // Writes the whole text, or only its first byteCount bytes; a count beyond
   // the text's length writes the text and nothing else. Returns the bytes
   // written, which is less than asked only after a failure.
-  std::size_t Write(std::string_view text);
-  std::size_t Write(std::string_view text, std::size_t byteCount);
+  [[nodiscard]] std::size_t Write(std::string_view text);
+  [[nodiscard]] std::size_t Write(std::string_view text, std::size_t byteCount);
   std::int64_t FileStart();  // to offset 0; returns 0
   std::int64_t FileEnd();    // to the end; returns the size in bytes
   std::int64_t FileSize();   // the same as FileEnd: leaves the position at the end
   std::int64_t FileSeek(std::int64_t offset);  // to that offset from the start
   void Close();  // closing a file that is not open does nothing
 
-  bool IsOpen() const { return siHandle >= 0; }
-  const std::string& Name() const { return cName; }
+  [[nodiscard]] bool IsOpen() const { return siHandle >= 0; }
+  [[nodiscard]] const std::string& Name() const { return cName; }
   // The last failure since the last Open or Create; empty when none.
-  std::error_code LastError() const { return lastError_; }
+  [[nodiscard]] std::error_code LastError() const { return lastError_; }
   // e.g. Cannot open "/data/TCWEBFMA": No such file or directory
-  const std::string& ErrorText() const { return errorText_; }
+  [[nodiscard]] const std::string& ErrorText() const { return errorText_; }
 
   // ---- Array files -------------------------------------------------------
   // The writers always write this object's own file; fileName only names the
@@ -71,15 +71,15 @@ class FileNew {
 
   // Typed format: a 256-byte header block, then one row per line, each value
   // followed by its type marker; closes the file.
-  bool SaveArrayData(const std::string& fileName, const ArrayTable& table, std::string_view header);
+  [[nodiscard]] bool SaveArrayData(const std::string& fileName, const ArrayTable& table, std::string_view header);
   // One typed row with its line end, at the current position.
-  bool ASave(const ArrayRow& row);
+  [[nodiscard]] bool ASave(const ArrayRow& row);
   // One comma-separated line; leaves the file open.
-  bool SaveArrayData2(const std::string& fileName, const ArrayRow& row);
+  [[nodiscard]] bool SaveArrayData2(const std::string& fileName, const ArrayRow& row);
   // A value's comma-separated text form.
   static std::string ASave2(const ArrayValue& value);
   // The whole table as comma-separated lines in one write; leaves the file open.
-  bool SaveArrayData3(const std::string& fileName, const ArrayTable& table);
+  [[nodiscard]] bool SaveArrayData3(const std::string& fileName, const ArrayTable& table);
   // The comma-separated rows of the open file, read through a 100-byte window.
   TextTable RestArrayFile();
   // The same through a 1000-byte window.

@@ -11,6 +11,6 @@ namespace pavlon {
 //
 // The file is opened read-only: the check never creates, changes or locks
 // it for longer than the look itself takes.
-QString ExtractDatabaseProblem(const QString& path);
+[[nodiscard]] QString ExtractDatabaseProblem(const QString& path);
 
 }  // namespace pavlon

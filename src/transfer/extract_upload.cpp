@@ -28,10 +28,9 @@ RemoteNames RemoteNamesFor(const QString& name) {
 }
 
 ServerCopy LookForServerCopy(TransferRun& run, const QString& name) {
-  qint64 size = -1;
-  const FtpStatus status = run.Client().QueryFile(name, &size);
-  if (status.Ok() && size >= 0) return ServerCopy::kPresent;
-  if (status.error == FtpError::kNotFound) return ServerCopy::kAbsent;
+  const FtpFileQuery query = run.Client().QueryFile(name);
+  if (query.Ok() && query.size >= 0) return ServerCopy::kPresent;
+  if (query.status.error == FtpError::kNotFound) return ServerCopy::kAbsent;
   return ServerCopy::kUnknown;
 }
 
@@ -50,8 +49,9 @@ QString UntouchedState(ServerCopy before, const QString& name) {
 // repeating like a dropped connection.
 FtpStatus SendAndCheck(TransferRun& run, const QFileInfo& local, const QString& staged, const FtpProgress& progress) {
   if (FtpStatus sent = run.Client().PutFile(local.filePath(), staged, progress); !sent.Ok()) return sent;
-  qint64 stored = -1;
-  if (FtpStatus asked = run.Client().QueryFile(staged, &stored); !asked.Ok()) return asked;
+  const FtpFileQuery asked = run.Client().QueryFile(staged);
+  if (!asked.Ok()) return asked.status;
+  const qint64 stored = asked.size;
   if (stored < 0) {
     return FtpStatus::Failure(
         FtpError::kRefused,
@@ -89,7 +89,7 @@ class StagedUpload {
   TransferResult PutPreviousBack(const FtpStatus& why);
   // Deletes the previous copy once the new one is in place; a failure there is only a warning.
   TransferResult Finish();
-  QString Host() const { return run_.Host(); }
+  [[nodiscard]] QString Host() const { return run_.Host(); }
 
   TransferRun& run_;
   const RemoteNames names_;
@@ -117,7 +117,7 @@ TransferResult StagedUpload::Run() {
 
 FtpStatus StagedUpload::Send() {
   run_.Step(QStringLiteral("Sending %1 to %2 as %3").arg(names_.target, Host(), names_.staged));
-  const FtpStatus sent = run_.Repeat([&] { return SendAndCheck(run_, local_, names_.staged, progress_); });
+  FtpStatus sent = run_.Repeat([&] { return SendAndCheck(run_, local_, names_.staged, progress_); });
   if (sent.Ok()) {
     run_.Done(QStringLiteral("Sent %1 (%2 bytes) to %3 as %4 and checked its size")
                   .arg(names_.target, QString::number(local_.size()), Host(), names_.staged));
@@ -129,7 +129,7 @@ FtpStatus StagedUpload::SetPreviousAside() {
   if (before_ == ServerCopy::kAbsent) return {};
   const QString& name = names_.target;
   run_.Step(QStringLiteral("Setting the previous %1 aside as %2 on %3").arg(name, names_.set_aside, Host()));
-  const FtpStatus aside = run_.Repeat([&] { return run_.Client().RenameFile(name, names_.set_aside); });
+  FtpStatus aside = run_.Repeat([&] { return run_.Client().RenameFile(name, names_.set_aside); });
   if (!aside.Ok() && aside.error != FtpError::kNotFound) return aside;
   // A rename whose answer was lost shows as "no such file" when repeated.
   set_aside_ = aside.Ok() || (before_ == ServerCopy::kPresent && run_.Client().QueryFile(names_.set_aside).Ok());
@@ -142,7 +142,7 @@ FtpStatus StagedUpload::SetPreviousAside() {
 FtpStatus StagedUpload::MoveIn() {
   const QString& name = names_.target;
   run_.Step(QStringLiteral("Putting the new %1 in place on %2").arg(name, Host()));
-  const FtpStatus moved = run_.Repeat([&] { return run_.Client().RenameFile(names_.staged, name); });
+  FtpStatus moved = run_.Repeat([&] { return run_.Client().RenameFile(names_.staged, name); });
   if (moved.Ok()) run_.Done(QStringLiteral("Put the new %1 in place on %2").arg(name, Host()));
   return moved;
 }
@@ -217,8 +217,7 @@ TransferResult UploadExtract(const UploadRequest& request, const TransferOptions
                       FtpError::kNotAnExtract, problem, QStringLiteral("Nothing on the server was changed."));
   }
 
-  TransferResult failure;
-  if (!run.LogOn(failure)) return failure;
+  if (std::optional<TransferResult> refused = run.LogOn()) return *refused;
   return StagedUpload(run, name, local, observer.progress).Run();
 }
 

@@ -22,7 +22,7 @@ struct UploadRequest {
 // holds. A missing or unusable local extract (see extract_check.h) fails
 // before connecting. Passing failures are repeated within the retry policy; a
 // refusal is not.
-TransferResult UploadExtract(const UploadRequest& request, const TransferOptions& options = {},
-                             const TransferObserver& observer = {});
+[[nodiscard]] TransferResult UploadExtract(const UploadRequest& request, const TransferOptions& options = {},
+                                           const TransferObserver& observer = {});
 
 }  // namespace pavlon

@@ -89,7 +89,8 @@ struct Request {
 
 size_t ReadUpload(char* buffer, size_t size, size_t count, void* data) {
   auto* request = static_cast<Request*>(data);
-  const qint64 got = request->upload->read(buffer, static_cast<qint64>(size * count));
+  const size_t room = size * count;  // libcurl's buffer, a few kilobytes at most
+  const qint64 got = request->upload->read(buffer, static_cast<qint64>(room));
   if (got < 0) {
     request->local_failure = request->upload->errorString();
     return CURL_READFUNC_ABORT;
@@ -289,7 +290,7 @@ FtpStatus FtpClient::ConnectRemote(const QString& host, int port, const QString&
   session->password = password.toUtf8();
   Request log_on;
   log_on.no_body = true;
-  const FtpStatus status = session->Perform(log_on, timeouts_);
+  FtpStatus status = session->Perform(log_on, timeouts_);
   if (status.Ok()) session_ = std::move(session);
   return status;
 }
@@ -304,7 +305,7 @@ FtpStatus FtpClient::DeleteFile(const QString& remote_name) {
   request.commands = {"DELE " + remote_name.toUtf8()};
   FtpStatus status = session_->Perform(request, timeouts_);
   // Servers answer a missing file and a forbidden one with the same 550.
-  if (status.error == FtpError::kRefused && QueryFile(remote_name).error == FtpError::kNotFound) {
+  if (status.error == FtpError::kRefused && QueryFile(remote_name).status.error == FtpError::kNotFound) {
     status.error = FtpError::kNotFound;
   }
   return status;
@@ -318,25 +319,25 @@ FtpStatus FtpClient::RenameFile(const QString& old_remote_name, const QString& n
   request.no_body = true;
   request.commands = {"RNFR " + old_remote_name.toUtf8(), "RNTO " + new_remote_name.toUtf8()};
   FtpStatus status = session_->Perform(request, timeouts_);
-  if (status.error == FtpError::kRefused && QueryFile(old_remote_name).error == FtpError::kNotFound) {
+  if (status.error == FtpError::kRefused && QueryFile(old_remote_name).status.error == FtpError::kNotFound) {
     status.error = FtpError::kNotFound;
   }
   return status;
 }
 
-FtpStatus FtpClient::QueryFile(const QString& remote_name, qint64* size) {
-  if (!IsConnected()) return FtpStatus::Failure(FtpError::kNotConnected, QStringLiteral("not connected"));
-  if (FtpStatus bad = CheckRemoteName(remote_name); !bad.Ok()) return bad;
+FtpFileQuery FtpClient::QueryFile(const QString& remote_name) {
+  if (!IsConnected()) return {FtpStatus::Failure(FtpError::kNotConnected, QStringLiteral("not connected"))};
+  if (FtpStatus bad = CheckRemoteName(remote_name); !bad.Ok()) return {bad};
   Request request;
   request.url_path = UrlPath(remote_name);
   request.no_body = true;
-  const FtpStatus status = session_->Perform(request, timeouts_);
-  if (status.Ok() && size != nullptr) {
+  FtpFileQuery query{session_->Perform(request, timeouts_)};
+  if (query.Ok()) {
     curl_off_t length = -1;
     curl_easy_getinfo(session_->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    *size = length;
+    query.size = length;
   }
-  return status;
+  return query;
 }
 
 FtpStatus FtpClient::PutFile(const QString& local_path, const QString& remote_name, const FtpProgress& progress) {

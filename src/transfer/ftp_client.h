@@ -37,19 +37,28 @@ enum class FtpError {
 };
 
 // The outcome of one FTP operation, with the server's own words when it gave any.
-struct FtpStatus {
+struct [[nodiscard]] FtpStatus {
   FtpError error = FtpError::kNone;
   int reply_code = 0;  // the server's reply code to the failing command, 0 when none
   QString reply;       // that reply line, e.g. "550 No such file or directory."
   QString detail;      // the reason when the server said nothing (network, local file)
 
-  bool Ok() const { return error == FtpError::kNone; }
+  [[nodiscard]] bool Ok() const { return error == FtpError::kNone; }
   // Repeating the same operation cannot help: the server or the local file said no.
-  bool IsPermanent() const;
+  [[nodiscard]] bool IsPermanent() const;
   // The server's reply when it gave one, else the detail.
-  QString Reason() const;
+  [[nodiscard]] QString Reason() const;
 
   static FtpStatus Failure(FtpError error, QString detail);
+};
+
+// What QueryFile learnt of a remote file: whether it is there and, when the
+// server tells, its size in bytes.
+struct [[nodiscard]] FtpFileQuery {
+  FtpStatus status;
+  qint64 size = -1;  // -1 when the file is missing or the server does not tell
+
+  [[nodiscard]] bool Ok() const { return status.Ok(); }
 };
 
 // Bytes done of total (total 0 when unknown). Return false to cancel the transfer.
@@ -68,22 +77,22 @@ class FtpClient {
   FtpClient& operator=(const FtpClient&) = delete;
 
   // Connects to host:port and logs on. kLogOnDenied when the account is refused.
-  FtpStatus ConnectRemote(const QString& host, int port, const QString& user, const QString& password);
+  [[nodiscard]] FtpStatus ConnectRemote(const QString& host, int port, const QString& user, const QString& password);
   // DELE. kNotFound when the server has no such file.
-  FtpStatus DeleteFile(const QString& remote_name);
+  [[nodiscard]] FtpStatus DeleteFile(const QString& remote_name);
   // STOR of a local file, replacing a remote file of that name.
-  FtpStatus PutFile(const QString& local_path, const QString& remote_name, const FtpProgress& progress = {});
+  [[nodiscard]] FtpStatus PutFile(const QString& local_path, const QString& remote_name, const FtpProgress& progress = {});
   // RETR into a new local file. Never replaces an existing local file (kLocalFile),
   // and removes the partial file when the get fails.
-  FtpStatus GetFile(const QString& remote_name, const QString& local_path, const FtpProgress& progress = {});
+  [[nodiscard]] FtpStatus GetFile(const QString& remote_name, const QString& local_path, const FtpProgress& progress = {});
   // RNFR/RNTO. kNotFound when the server has no file under the old name.
-  FtpStatus RenameFile(const QString& old_remote_name, const QString& new_remote_name);
+  [[nodiscard]] FtpStatus RenameFile(const QString& old_remote_name, const QString& new_remote_name);
   // Asks the server for a file's size: Ok when the file exists, kNotFound when not.
-  FtpStatus QueryFile(const QString& remote_name, qint64* size = nullptr);
+  [[nodiscard]] FtpFileQuery QueryFile(const QString& remote_name);
   // Logs off (QUIT) and closes the connection; harmless when not connected.
   void CloseRemote();
 
-  bool IsConnected() const;
+  [[nodiscard]] bool IsConnected() const;
 
  private:
   struct Session;

@@ -28,17 +28,17 @@ class MyFTPwin : public TemplateWindow {
 
   virtual void PostInit();
 
-  QString hIP() const { return EditText(kIP); }
+  [[nodiscard]] QString hIP() const { return EditText(kIP); }
   QString hIP(const QString& value) { SetEditText(kIP, value); return value; }
-  QString hFileName() const { return EditText(kFileName); }
+  [[nodiscard]] QString hFileName() const { return EditText(kFileName); }
   QString hFileName(const QString& value) { SetEditText(kFileName, value); return value; }
-  QString hUserName() const { return EditText(kUserName); }
+  [[nodiscard]] QString hUserName() const { return EditText(kUserName); }
   QString hUserName(const QString& value) { SetEditText(kUserName, value); return value; }
-  QString hPassword() const { return EditText(kPassword); }
+  [[nodiscard]] QString hPassword() const { return EditText(kPassword); }
   QString hPassword(const QString& value) { SetEditText(kPassword, value); return value; }
 
   // The outcome of the last press, for whoever drives the window.
-  const TransferResult& LastResult() const { return lastResult_; }
+  [[nodiscard]] const TransferResult& LastResult() const { return lastResult_; }
 
  public slots:
   virtual void PushButton1();
@@ -46,7 +46,7 @@ class MyFTPwin : public TemplateWindow {
  protected:
   // Fills a main-window field from the settings file when it is blank, then shows it in its edit.
   void FillEdit(QString& field, const char* key, int editId);
-  FtpAccount Account() const;
+  [[nodiscard]] FtpAccount Account() const;
   // Closes the connection, runs the transfer under the wait pointer, reports, reconnects and closes the window.
   void RunTransfer(const std::function<TransferResult(const TransferObserver&)>& transfer);
 

@@ -24,31 +24,34 @@ LocalFiles LocalFilesFor(const NewYearRequest& request, const QString& archive_n
   return {extract.filePath(), extract.dir().filePath(archive_name), extract.filePath() + QStringLiteral(".download")};
 }
 
+// How moving the download into place went.
+struct [[nodiscard]] Placement {
+  QString problem;        // empty on success, else why it failed; the local extract is then as it was
+  bool archived = false;  // there was a previous extract, now kept as the archive
+};
+
 // Moves the complete download into the extract's place, keeping the previous
-// extract as the archive. Empty on success, else why it failed; the local
-// extract is then as it was. `archived` tells whether there was a previous extract.
-QString PutDownloadInPlace(TransferRun& run, const LocalFiles& files, const QString& archive_name, bool& archived) {
+// extract as the archive.
+Placement PutDownloadInPlace(TransferRun& run, const LocalFiles& files, const QString& archive_name) {
   const bool had_extract = QFileInfo::exists(files.extract);
-  archived = false;
   if (had_extract) {
     QFile previous(files.extract);
     if (!previous.rename(files.archive)) {  // QFile::rename never replaces an existing file
       QFile::remove(files.scratch);
-      return QStringLiteral("Could not keep the previous extract as %1 (%2); the local extract was not changed")
-          .arg(archive_name, previous.errorString());
+      return {QStringLiteral("Could not keep the previous extract as %1 (%2); the local extract was not changed")
+                  .arg(archive_name, previous.errorString())};
     }
     run.Done(QStringLiteral("Kept the previous extract as %1").arg(archive_name));
   }
-  archived = had_extract;
   QFile fresh(files.scratch);
   if (!fresh.rename(files.extract)) {
     const QString reason = fresh.errorString();
     if (had_extract) QFile::rename(files.archive, files.extract);
     QFile::remove(files.scratch);
-    return QStringLiteral("Could not put the new extract in place as %1 (%2); the previous extract was kept")
-        .arg(files.extract, reason);
+    return {QStringLiteral("Could not put the new extract in place as %1 (%2); the previous extract was kept")
+                .arg(files.extract, reason)};
   }
-  return {};
+  return {{}, had_extract};
 }
 
 }  // namespace
@@ -73,8 +76,7 @@ TransferResult DownloadNewYear(const NewYearRequest& request, const TransferOpti
                       FtpError::kLocalFile, {});
   }
 
-  TransferResult failure;
-  if (!run.LogOn(failure)) return failure;
+  if (std::optional<TransferResult> refused = run.LogOn()) return *refused;
 
   const QString source = NewYearRemoteSource(name);
   run.Step(QStringLiteral("Fetching %1 from %2").arg(source, run.Host()));
@@ -98,10 +100,8 @@ TransferResult DownloadNewYear(const NewYearRequest& request, const TransferOpti
                                      "are as they were."));
   }
 
-  bool archived = false;
-  if (QString problem = PutDownloadInPlace(run, files, archive_name, archived); !problem.isEmpty()) {
-    return run.Failed(problem, FtpError::kLocalFile, {});
-  }
+  const Placement placed = PutDownloadInPlace(run, files, archive_name);
+  if (!placed.problem.isEmpty()) return run.Failed(placed.problem, FtpError::kLocalFile, {});
   run.Done(QStringLiteral("Put the new %1 in place").arg(name));
 
   const QString marked = FetchedRemoteName(name);
@@ -110,7 +110,7 @@ TransferResult DownloadNewYear(const NewYearRequest& request, const TransferOpti
   if (renamed.Ok()) run.Done(QStringLiteral("Renamed %1 to %2 on %3").arg(source, marked, run.Host()));
   run.Client().CloseRemote();
 
-  const QString kept = archived ? QStringLiteral("the previous one is kept as %1").arg(archive_name)
+  const QString kept = placed.archived ? QStringLiteral("the previous one is kept as %1").arg(archive_name)
                                 : QStringLiteral("there was no previous one to keep");
   TransferResult result = run.Succeeded(
       QStringLiteral("Fetched the new %1 (%2 bytes) from %3; %4.").arg(name, bytes, run.Host(), kept));

@@ -24,7 +24,7 @@ struct NewYearRequest {
 // is thrown away and changes nothing, here or on the server. Only after the
 // new extract is in place is the server's copy renamed to its fetched name;
 // if that last rename fails the result is still a success, with a warning.
-TransferResult DownloadNewYear(const NewYearRequest& request, const TransferOptions& options = {},
-                               const TransferObserver& observer = {});
+[[nodiscard]] TransferResult DownloadNewYear(const NewYearRequest& request, const TransferOptions& options = {},
+                                             const TransferObserver& observer = {});
 
 }  // namespace pavlon

@@ -4,6 +4,7 @@
 #include "transfer/transfer_types.h"
 
 #include <functional>
+#include <optional>
 
 namespace pavlon {
 
@@ -16,21 +17,22 @@ class TransferRun {
               const TransferObserver& observer);
 
   FtpClient& Client() { return client_; }
-  QString Host() const { return account_.host.trimmed(); }
+  [[nodiscard]] QString Host() const { return account_.host.trimmed(); }
 
-  // Connects and logs on; false when that failed, with the result in `failure`.
-  bool LogOn(TransferResult& failure);
+  // Connects and logs on. Nothing when that worked; otherwise the log-on
+  // failure, ready to be returned as the transfer's result.
+  [[nodiscard]] std::optional<TransferResult> LogOn();
   // Runs `operation` until it succeeds, fails permanently or has used up its attempts.
-  FtpStatus Repeat(const std::function<FtpStatus()>& operation) const;
+  [[nodiscard]] FtpStatus Repeat(const std::function<FtpStatus()>& operation) const;
 
   void Step(const QString& text) const;
   void Done(const QString& text) { done_.append(text); }
 
-  TransferResult Succeeded(const QString& text) const;
+  [[nodiscard]] TransferResult Succeeded(const QString& text) const;
   // `text` says what failed; the reason follows it; `aftermath`, a sentence of
   // its own, says in what state the failure left the files.
-  TransferResult Failed(const QString& text, const FtpStatus& why, const QString& aftermath = {}) const;
-  TransferResult Failed(const QString& text, FtpError error, const QString& reason,
+  [[nodiscard]] TransferResult Failed(const QString& text, const FtpStatus& why, const QString& aftermath = {}) const;
+  [[nodiscard]] TransferResult Failed(const QString& text, FtpError error, const QString& reason,
                         const QString& aftermath = {}) const;
 
  private:

@@ -49,9 +49,9 @@ inline const QString kLogOnFailedText = QStringLiteral("Unable to log onto WebSi
 
 // The caption of the log-on failure box: the file and the user name as typed.
 // The password is never part of a caption, a message or a step.
-QString LogOnFailedCaption(const QString& file_name, const FtpAccount& account);
+[[nodiscard]] QString LogOnFailedCaption(const QString& file_name, const FtpAccount& account);
 
-struct TransferResult {
+struct [[nodiscard]] TransferResult {
   TransferOutcome outcome = TransferOutcome::kOk;
   FtpError error = FtpError::kNone;  // the failing FTP operation's error, if one failed
   QString caption;  // identifies the transfer: the file (and for a log-on failure the account)
@@ -60,7 +60,7 @@ struct TransferResult {
   QStringList done;  // the steps that were carried out, in order
   QString warning;   // set on a success when a last, non-essential step failed
 
-  bool Ok() const { return outcome == TransferOutcome::kOk; }
+  [[nodiscard]] bool Ok() const { return outcome == TransferOutcome::kOk; }
 };
 
 }  // namespace pavlon

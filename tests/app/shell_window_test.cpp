@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -118,6 +119,32 @@ class ShellWindowTest : public QObject {
     QTest::keyClick(&window, Qt::Key_F4, Qt::AltModifier);
     QCOMPARE(ran.size(), 1);
     QCOMPARE(ran.first().first().toString(), QStringLiteral("FileExit"));
+  }
+
+  // A slip in the menu table would make its item do nothing at all.
+  void everyMenuRowNamesASlotOfTheShell() {
+    QStringList rows;
+    for (const MenuItemSpec& item : kEmptyShellMenuItems) rows << QString::fromLatin1(item.command);
+    rows << QString::fromLatin1(kAboutItem.command);
+    for (const QString& command : rows) {
+      // Separators name nothing; HelpAbout is a dialog RunCommand opens itself.
+      if (command.isEmpty() || command == QLatin1String("HelpAbout")) continue;
+      const QByteArray signature = command.toLatin1() + "()";
+      QVERIFY2(StandardShellWindow::staticMetaObject.indexOfSlot(signature.constData()) >= 0,
+               qPrintable(QStringLiteral("no slot %1").arg(command)));
+    }
+  }
+
+  void misspeltCommandIsReportedByName() {
+    StandardShellWindow window(ProgramFolder(home_.path()), platform_);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no slot for the command \"FileOpn\"")));
+    window.RunCommand(QStringLiteral("FileOpn"));
+    QCOMPARE(platform_.messages.size(), size_t(1));
+    QCOMPARE(platform_.messages[0].caption, QStringLiteral("Unknown command"));
+    QVERIFY2(platform_.messages[0].text.contains(QStringLiteral("\"FileOpn\"")),
+             qPrintable(platform_.messages[0].text));
+    QVERIFY(platform_.openFileRequests.empty());
+    platform_.messages.clear();
   }
 
   void cancellingTheOpenDialogStartsNoImport() {
