@@ -105,10 +105,21 @@ inline constexpr DescCodeRules kNoRules{{}, Cal::kNone, Now::kNone, Later::kNone
 
 }  // namespace desc_code_table
 
-// The row of a description code; a row of no rules for a code not listed.
-[[nodiscard]] constexpr const DescCodeRules& RulesOf(std::string_view code) {
+constexpr bool EveryCodeHasTwoCharacters() {
   for (const DescCodeRules& row : desc_code_table::kRows) {
-    if (row.code == code) return row;
+    if (row.code.size() != 2) return false;
+  }
+  return true;
+}
+static_assert(EveryCodeHasTwoCharacters(), "RulesOf compares two characters");
+
+// The row of a description code; a row of no rules for a code not listed.
+// The recalculation looks a code up for every bill: two characters are
+// compared a row, not whole texts.
+[[nodiscard]] constexpr const DescCodeRules& RulesOf(std::string_view code) {
+  if (code.size() != 2) return desc_code_table::kNoRules;
+  for (const DescCodeRules& row : desc_code_table::kRows) {
+    if (row.code[0] == code[0] && row.code[1] == code[1]) return row;
   }
   return desc_code_table::kNoRules;
 }
