@@ -41,8 +41,10 @@ enum class CitySchoolRate { kInterest, kPenalty, kFurtherCharge };  // selectors
 
 // PenaltyOn, InterestOn and PenaltyPeriodEnd with the code's row already looked up.
 struct DescCodeRules;
-[[nodiscard]] Decimal Penalty(const BillTerms& bill, const DescCodeRules& rules, const Date& pay_date, const Date& cutoff);
-[[nodiscard]] Decimal Interest(const BillTerms& bill, const DescCodeRules& rules, const Date& pay_date, const Date& cutoff);
+[[nodiscard]] Decimal Penalty(const BillTerms& bill, const DescCodeRules& rules, const Date& pay_date,
+                              const Date& cutoff);
+[[nodiscard]] Decimal Interest(const BillTerms& bill, const DescCodeRules& rules, const Date& pay_date,
+                               const Date& cutoff);
 [[nodiscard]] Date PeriodEnd(const BillTerms& bill, const DescCodeRules& rules, const Date& pay_date);
 
 }  // namespace pavlon::calc_detail
