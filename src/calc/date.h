@@ -17,12 +17,12 @@ class Date {
   Date() = default;  // the empty date
 
   // Empty when year/month/day is not a valid calendar date in years 1..9999.
-  static Date FromYmd(int year, int month, int day);
+  [[nodiscard]] static Date FromYmd(int year, int month, int day);
   // Reads "mm/dd/yyyy" by position: month in characters 1-2, day in 4-5, year
   // in 7-10. Anything that is not exactly that form of a valid date gives the
   // empty date.
-  static Date FromText(std::string_view mmddyyyy);
-  static Date FromChrono(std::chrono::year_month_day ymd);
+  [[nodiscard]] static Date FromText(std::string_view mmddyyyy);
+  [[nodiscard]] static Date FromChrono(std::chrono::year_month_day ymd);
 
   bool IsEmpty() const { return !ymd_.ok(); }
   int Year() const;   // 0 for the empty date
@@ -32,7 +32,7 @@ class Date {
   int MMDD() const { return Month() * 100 + Day(); }  // March 15 gives 315
   int DaysInMonth() const;                             // 0 for the empty date
   // n days later (earlier when negative); empty when empty or out of range.
-  Date AddDays(int n) const;
+  [[nodiscard]] Date AddDays(int n) const;
   std::string Text() const;  // "mm/dd/yyyy"; "" for the empty date
 
   std::chrono::year_month_day Chrono() const { return ymd_; }

@@ -34,7 +34,7 @@ class Decimal {
   // Plain decimal text: optional sign, digits, optional point and up to eight
   // decimals ("1234.56", "-0.50", "7", ".5", "5."). No blanks, no exponent,
   // no grouping; at least one digit. Out of range or anything else: nullopt.
-  static std::optional<Decimal> Parse(std::string_view text);
+  [[nodiscard]] static std::optional<Decimal> Parse(std::string_view text);
 
   constexpr bool IsZero() const { return raw_ == 0; }
   constexpr bool IsOverflow() const { return raw_ == kOverflowRaw; }
@@ -50,17 +50,17 @@ class Decimal {
 
   // Divides by a whole number, rounding half away from zero at the eighth
   // decimal (exact for the rules' "percent / 100").
-  Decimal DividedBy(int64_t divisor) const;
+  [[nodiscard]] Decimal DividedBy(int64_t divisor) const;
 
   // Rounded half away from zero to `places` decimals (0..8).
-  Decimal RoundHalfUp(int places) const;
+  [[nodiscard]] Decimal RoundHalfUp(int places) const;
   // Rounded half away from zero to `places` decimals and written with exactly
   // that many: "1234.50", "-0.50", "0.00". Overflow writes "overflow".
-  std::string ToFixed(int places) const;
+  [[nodiscard]] std::string ToFixed(int places) const;
   // All significant decimals, trailing zeros removed: "0.075", "0", "12".
-  std::string ToPlain() const;
+  [[nodiscard]] std::string ToPlain() const;
   // The value rounded half away from zero to cents (INT64_MIN for overflow).
-  int64_t Cents() const;
+  [[nodiscard]] int64_t Cents() const;
 
   friend constexpr bool operator==(Decimal a, Decimal b) = default;
   friend constexpr std::strong_ordering operator<=>(Decimal a, Decimal b) { return a.raw_ <=> b.raw_; }

@@ -2,7 +2,8 @@
 
 #include <climits>
 
-#include "calc/penalty.h"
+#include "calc/bill_rules.h"
+#include "calc/desc_code_rules.h"
 #include "calc/rate_rules.h"
 #include "calc/rule_support.h"
 
@@ -130,39 +131,68 @@ bool FromMonthOn(const Date& d, int64_t year, int month) {
 
 }  // namespace
 
-Decimal CalcInt(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::string_view cSwis,
-                std::string_view cTaxYr, std::string_view cDescCode, const Date& dCutoff,
-                Decimal /*nUnread*/) {
-  if (dPayDate.IsEmpty()) return Decimal();
-  const int64_t tax_year = TaxYearOf(cTaxYr);
-  const Date calc_date = CalculationDate(dPayDate, dCutoff, tax_year);
-  const Decimal base = nAmount - nCredit;
-  const std::string_view code = cDescCode;
+namespace calc_detail {
+
+Decimal CitySchoolInterest(Decimal base, const Date& d, int64_t tax_year) {
+  return RoundInterest(base * City_Sch_Pen(d, tax_year, CitySchoolRate::kInterest));
+}
+
+Decimal CitySchoolFurtherCharge(Decimal base, Decimal interest, const Date& d, int64_t tax_year) {
+  const Decimal factor = City_Sch_Pen(d, tax_year, CitySchoolRate::kFurtherCharge);
+  if (factor.IsZero()) return Decimal();
+  return (factor * (base + interest)).RoundHalfUp(2);
+}
+
+Decimal Interest(const BillTerms& bill, const DescCodeRules& rules, const Date& pay_date, const Date& cutoff) {
+  if (pay_date.IsEmpty()) return Decimal();
+  const int64_t tax_year = bill.tax_year;
+  const Date calc_date = CalculationDate(pay_date, cutoff, tax_year);
+  const Decimal base = bill.amount - bill.credit;
   Decimal interest;
-  if (IsOneOf(code, {"CO", "T1", "T2"})) {
-    const int64_t months = TownCountyInterestMonths(calc_date, tax_year);
-    if (months != 0) {
-      // The penalty is looked up for the payment date; it applies its own cut-off.
-      const Decimal penalty = CalcPen(nAmount, nCredit, dPayDate, cSwis, cTaxYr, cDescCode, {}, {}, dCutoff);
-      interest = (base + penalty) * Decimal::FromScaled(months * 15, 3);  // 1.5 % a month
-    }
-  } else if (code == "C3") {
-    interest = base * City_Sch_Pen(calc_date, tax_year, CitySchoolRate::kInterest);
-  } else if (code == "SH") {
-    interest = base * Town_Sch_Int(calc_date, tax_year);
-  } else if (code == "S4") {
-    interest = base * HDC1_Sch_Int(calc_date, tax_year);
-  } else if (IsOneOf(code, {"Y1", "Y2", "N1"})) {
-    if (calc_date.Year() >= tax_year) {
-      const Decimal rate = YatesCoInt(calc_date, tax_year);
-      const Decimal penalty = (YatesCoPen(calc_date, tax_year) * base).RoundHalfUp(2);
-      interest = (base + penalty) * rate;
-    }
+  switch (rules.interest) {
+    case InterestRule::kNone:
+      break;
+    case InterestRule::kTownCounty:
+      if (const int64_t months = TownCountyInterestMonths(calc_date, tax_year); months != 0) {
+        // The penalty is looked up for the payment date; it applies its own cut-off.
+        const Decimal penalty = Penalty(bill, rules, pay_date, cutoff);
+        interest = (base + penalty) * Decimal::FromScaled(months * 15, 3);  // 1.5 % a month
+      }
+      break;
+    case InterestRule::kCitySchool:
+      return CitySchoolInterest(base, calc_date, tax_year);
+    case InterestRule::kTownSchool:
+      interest = base * Town_Sch_Int(calc_date, tax_year);
+      break;
+    case InterestRule::kHdc1School:
+      interest = base * HDC1_Sch_Int(calc_date, tax_year);
+      break;
+    case InterestRule::kYatesCounty:
+      if (calc_date.Year() >= tax_year) {
+        const Decimal rate = YatesCoInt(calc_date, tax_year);
+        const Decimal penalty = (YatesCoPen(calc_date, tax_year) * base).RoundHalfUp(2);
+        interest = (base + penalty) * rate;
+      }
+      break;
   }
   return RoundInterest(interest);
 }
 
-Decimal CalcInt5(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::string_view cSwis,
+}  // namespace calc_detail
+
+Decimal CalcInt(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::string_view cSwis,
+                std::string_view cTaxYr, std::string_view cDescCode, const Date& dCutoff,
+                Decimal /*nUnread*/) {
+  if (dPayDate.IsEmpty()) return Decimal();
+  const BillTerms bill{.amount = nAmount,
+                       .credit = nCredit,
+                       .district = cSwis,
+                       .tax_year = TaxYearOf(cTaxYr),
+                       .desc_code = cDescCode};
+  return InterestOn(bill, dPayDate, dCutoff);
+}
+
+Decimal CalcInt5(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::string_view,
                  std::string_view cTaxYr, std::string_view cDescCode, Decimal nFixedCharge,
                  const Date& dCutoff) {
   // An empty date matches no date row below; a fixed charge needs no date.
@@ -170,10 +200,7 @@ Decimal CalcInt5(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::st
   const Date calc_date = CalculationDate(dPayDate, dCutoff, tax_year);
   const Decimal base = nAmount - nCredit;
   if (cDescCode == "C3") {
-    const Decimal factor = City_Sch_Pen(calc_date, tax_year, CitySchoolRate::kFurtherCharge);
-    if (factor.IsZero()) return Decimal();
-    const Decimal interest = CalcInt(nAmount, nCredit, calc_date, cSwis, cTaxYr, cDescCode, dCutoff);
-    return (factor * (base + interest)).RoundHalfUp(2);
+    return CitySchoolFurtherCharge(base, CitySchoolInterest(base, calc_date, tax_year), calc_date, tax_year);
   }
   if (cDescCode == "Y1" && nFixedCharge > Decimal()) return nFixedCharge;
   if (cDescCode == "Y1" && base > Decimal()) return AgeCharge(calc_date, tax_year);

@@ -10,6 +10,6 @@ namespace pavlon {
 // to the first non-digit are read. No digits gives 0; a sign is not a digit
 // ("-5" gives 0). The result saturates at 999999999999999999 (eighteen
 // nines), so it never overflows.
-int64_t LegacyNumber(std::string_view text);
+[[nodiscard]] int64_t LegacyNumber(std::string_view text);
 
 }  // namespace pavlon

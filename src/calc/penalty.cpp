@@ -1,6 +1,7 @@
 #include "calc/penalty.h"
 
-#include "calc/interest.h"
+#include "calc/bill_rules.h"
+#include "calc/desc_code_rules.h"
 #include "calc/rate_rules.h"
 #include "calc/rule_support.h"
 
@@ -64,73 +65,84 @@ Decimal TownCountyRate(const Date& d, std::string_view swis) {
   return FirstMatchingRate(rows, d.MMDD(), d.Year());
 }
 
-struct PenaltyArgs {
-  std::string_view code;
-  const Date& calc_date;
-  int64_t tax_year;
-  std::string_view swis;
-  std::string_view school_code;
-  bool august_due;
-};
-
 // Paid in the tax year: the rate of the code's rule.
-Decimal CurrentYearRate(const PenaltyArgs& a) {
-  const Date& d = a.calc_date;
-  const int64_t ty = a.tax_year;
-  const std::string_view code = a.code;
-  if (IsOneOf(code, {"CO", "T1", "T2"})) return TownCountyRate(d, a.swis);
-  if (code == "C1") return City_1st_Pen(d, ty);
-  if (code == "C2") return City_2nd_Pen(d, ty);
-  if (code == "C3") return City_Sch_Pen(d, ty, CitySchoolRate::kPenalty);
-  if (IsOneOf(code, {"SH", "S5"})) return Town_Sch_Pen(d, ty);
-  if (code == "S1") return YatesSchPen(d, ty, a.school_code);
-  if (code == "S2") return GeneseeSchPen(d, ty);
-  if (code == "S3") return NiagaraSchPen(d, ty);
-  if (code == "S4") return HDC1SchPen(d, ty);
-  if (code == "V1") return YatesVillage(d, ty);
-  if (code == "V2") return ErieVillage(d);
-  if (code == "V3") return MonrowVillage(d, ty, a.swis, a.august_due);
-  if (IsOneOf(code, {"Y1", "Y2", "N1"})) return YatesCoPen(d, ty);
+Decimal CurrentYearRate(CurrentYearPenalty rule, const BillTerms& bill, const Date& d) {
+  const int64_t ty = bill.tax_year;
+  switch (rule) {
+    case CurrentYearPenalty::kNone: return Decimal();
+    case CurrentYearPenalty::kTownCounty: return TownCountyRate(d, bill.district);
+    case CurrentYearPenalty::kCityFirstHalf: return City_1st_Pen(d, ty);
+    case CurrentYearPenalty::kCitySecondHalf: return City_2nd_Pen(d, ty);
+    case CurrentYearPenalty::kCitySchool: return City_Sch_Pen(d, ty, CitySchoolRate::kPenalty);
+    case CurrentYearPenalty::kTownSchool: return Town_Sch_Pen(d, ty);
+    case CurrentYearPenalty::kYatesSchool: return YatesSchPen(d, ty, bill.school_code);
+    case CurrentYearPenalty::kGeneseeSchool: return GeneseeSchPen(d, ty);
+    case CurrentYearPenalty::kNiagaraSchool: return NiagaraSchPen(d, ty);
+    case CurrentYearPenalty::kHdc1School: return HDC1SchPen(d, ty);
+    case CurrentYearPenalty::kYatesVillage: return YatesVillage(d, ty);
+    case CurrentYearPenalty::kErieVillage: return ErieVillage(d);
+    case CurrentYearPenalty::kMonroeVillage: return MonrowVillage(d, ty, bill.district, bill.august_due);
+    case CurrentYearPenalty::kYatesCounty: return YatesCoPen(d, ty);
+  }
   return Decimal();
 }
 
-// Paid in a year after the tax year: only these codes still owe a penalty.
-Decimal PriorYearRate(const PenaltyArgs& a) {
-  const Date& d = a.calc_date;
-  const int64_t ty = a.tax_year;
-  const std::string_view code = a.code;
-  if (code == "CO") return kPriorYearTownCountyRate;
-  if (IsOneOf(code, {"Y1", "Y2"})) return YatesCoPen(d, ty);
-  if (code == "C1") return City_1st_Pen(d, ty);
-  if (code == "C2") return City_2nd_Pen(d, ty);
-  if (code == "C3") return City_Sch_Pen(d, ty, CitySchoolRate::kPenalty);
+// Paid in a year after the tax year: only some rules still charge a penalty.
+Decimal PriorYearRate(PriorYearPenalty rule, const BillTerms& bill, const Date& d) {
+  const int64_t ty = bill.tax_year;
+  switch (rule) {
+    case PriorYearPenalty::kNone: return Decimal();
+    case PriorYearPenalty::kTownCountyFlat: return kPriorYearTownCountyRate;
+    case PriorYearPenalty::kCityFirstHalf: return City_1st_Pen(d, ty);
+    case PriorYearPenalty::kCitySecondHalf: return City_2nd_Pen(d, ty);
+    case PriorYearPenalty::kCitySchool: return City_Sch_Pen(d, ty, CitySchoolRate::kPenalty);
+    case PriorYearPenalty::kYatesCounty: return YatesCoPen(d, ty);
+  }
   return Decimal();
 }
 
 }  // namespace
 
-Decimal CalcPen(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::string_view cSwis,
-                std::string_view cTaxYr, std::string_view cDescCode, std::string_view cSchoolCode,
-                Decimal /*nFees*/, const Date& dCutoff, std::string_view cAugustDue) {
-  if (dPayDate.IsEmpty()) return Decimal();
-  const int64_t tax_year = TaxYearOf(cTaxYr);
-  const Date calc_date = CalculationDate(dPayDate, dCutoff, tax_year);
-  const PenaltyArgs args{cDescCode, calc_date, tax_year, cSwis, cSchoolCode, cAugustDue == "Y"};
+namespace calc_detail {
+
+Decimal Penalty(const BillTerms& bill, const DescCodeRules& rules, const Date& pay_date, const Date& cutoff) {
+  if (pay_date.IsEmpty()) return Decimal();
+  const Date calc_date = CalculationDate(pay_date, cutoff, bill.tax_year);
   Decimal rate;
-  if (tax_year == calc_date.Year()) {
-    rate = CurrentYearRate(args);
-  } else if (tax_year < calc_date.Year()) {
-    rate = PriorYearRate(args);
+  bool city_school = false;
+  if (bill.tax_year == calc_date.Year()) {
+    rate = CurrentYearRate(rules.current_year_penalty, bill, calc_date);
+    city_school = rules.current_year_penalty == CurrentYearPenalty::kCitySchool;
+  } else if (bill.tax_year < calc_date.Year()) {
+    rate = PriorYearRate(rules.prior_year_penalty, bill, calc_date);
+    city_school = rules.prior_year_penalty == PriorYearPenalty::kCitySchool;
   }
   if (rate.IsZero()) return Decimal();
-  Decimal base = nAmount - nCredit;
-  if (cDescCode == "C3") {
+  Decimal base = bill.amount - bill.credit;
+  if (city_school) {
     // The city school penalty is charged on the tax with its interest and
     // further charge as of the calculation date.
-    base += CalcInt(nAmount, nCredit, calc_date, cSwis, cTaxYr, cDescCode, dCutoff) +
-            CalcInt5(nAmount, nCredit, calc_date, cSwis, cTaxYr, cDescCode, Decimal(), dCutoff);
+    const Decimal interest = CitySchoolInterest(base, calc_date, bill.tax_year);
+    base += interest + CitySchoolFurtherCharge(base, interest, calc_date, bill.tax_year);
   }
   return (rate * base).RoundHalfUp(2);
+}
+
+}  // namespace calc_detail
+
+Decimal CalcPen(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::string_view cSwis,
+                std::string_view cTaxYr, std::string_view cDescCode, std::string_view cSchoolCode,
+                Decimal nFees, const Date& dCutoff, std::string_view cAugustDue) {
+  if (dPayDate.IsEmpty()) return Decimal();
+  const BillTerms bill{.amount = nAmount,
+                       .credit = nCredit,
+                       .fees = nFees,
+                       .district = cSwis,
+                       .tax_year = TaxYearOf(cTaxYr),
+                       .desc_code = cDescCode,
+                       .school_code = cSchoolCode,
+                       .august_due = cAugustDue == "Y"};
+  return PenaltyOn(bill, dPayDate, dCutoff);
 }
 
 std::string_view IfFirstClass(std::string_view cSwis) { return IsFirstClass(cSwis) ? "Y" : "N"; }

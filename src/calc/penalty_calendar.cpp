@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "calc/bill_rules.h"
+#include "calc/desc_code_rules.h"
+#include "calc/rate_rules.h"
 #include "calc/rule_support.h"
 
 namespace pavlon {
@@ -238,30 +241,47 @@ Date FebruaryFifteenthOfTaxYear(int64_t tax_year) {
   return feb15;
 }
 
-Date MonthlyDue(const AsOf& d, int64_t tax_year, std::string_view schedule_flag) {
+Date MonthlyDue(const AsOf& d, int64_t tax_year, bool february_start) {
   if (d.year < tax_year) return FebruaryFifteenthOfTaxYear(tax_year);
-  if (schedule_flag == "N") return ScheduleDue(d, kMarchStartSchedule, false);
+  if (!february_start) return ScheduleDue(d, kMarchStartSchedule, false);
   return ScheduleDue(d, kFebruaryStartSchedule, true);
 }
 
 }  // namespace
 
+namespace calc_detail {
+
+Date PeriodEnd(const BillTerms& bill, const DescCodeRules& rules, const Date& pay_date) {
+  if (pay_date.IsEmpty()) return Date();
+  const AsOf d(pay_date);
+  const int64_t tax_year = bill.tax_year;
+  switch (rules.calendar) {
+    case CalendarRule::kNone: return Date();
+    case CalendarRule::kMonthEnd: return MonthEndWithGrace(d, tax_year);
+    case CalendarRule::kJulyFirst: return JulyFirstDue(d, tax_year);
+    case CalendarRule::kAugustFirst: return AugustFirstDue(d, bill.august_due);
+    case CalendarRule::kSchoolS1: return SchoolS1Due(d, tax_year, bill.school_code);
+    case CalendarRule::kSchoolS2S5: return TaxYearRows(d, tax_year, kSchoolS2S5Rows);
+    case CalendarRule::kSchoolS3: return TaxYearRows(d, tax_year, kSchoolS3Rows);
+    case CalendarRule::kOctToDec: return OctoberToDecemberDue(d, tax_year, false);
+    case CalendarRule::kOctToDecThenMonthEnd: return OctoberToDecemberDue(d, tax_year, true);
+    case CalendarRule::kMonthlySchedule: return MonthlyDue(d, tax_year, bill.february_start_schedule);
+  }
+  return Date();
+}
+
+}  // namespace calc_detail
+
 Date GetCurrPenDate(const Date& dPayDate, std::string_view cTaxYr, std::string_view cDescCode,
                     std::string_view cSchoolCode, std::string_view cScheduleFlag,
                     std::string_view cAugustDue) {
   if (dPayDate.IsEmpty()) return Date();
-  const AsOf d(dPayDate);
-  const int64_t tax_year = TaxYearOf(cTaxYr);
-  const std::string_view code = cDescCode;
-  if (IsOneOf(code, {"C1", "C2", "FE", "N1", "Y1", "Y2"})) return MonthEndWithGrace(d, tax_year);
-  if (IsOneOf(code, {"V1", "V2"})) return JulyFirstDue(d, tax_year);
-  if (code == "V3") return AugustFirstDue(d, cAugustDue == "Y");
-  if (code == "S1") return SchoolS1Due(d, tax_year, cSchoolCode);
-  if (IsOneOf(code, {"S2", "S5"})) return TaxYearRows(d, tax_year, kSchoolS2S5Rows);
-  if (code == "S3") return TaxYearRows(d, tax_year, kSchoolS3Rows);
-  if (IsOneOf(code, {"C3", "SH", "S4"})) return OctoberToDecemberDue(d, tax_year, code == "C3");
-  if (IsOneOf(code, {"CO", "T1", "T2"})) return MonthlyDue(d, tax_year, cScheduleFlag);
-  return Date();
+  const BillTerms bill{.tax_year = TaxYearOf(cTaxYr),
+                       .desc_code = cDescCode,
+                       .school_code = cSchoolCode,
+                       .august_due = cAugustDue == "Y",
+                       .february_start_schedule = cScheduleFlag != "N"};
+  return PenaltyPeriodEnd(bill, dPayDate);
 }
 
 Date GetNextPenDate(const Date& dPayDate, std::string_view cTaxYr, std::string_view cDescCode,

@@ -13,17 +13,17 @@ namespace pavlon {
 //   cScheduleFlag "N" selects the March-start schedule of CO, T1 and T2,
 //                 anything else the February-start schedule;
 //   cAugustDue    "Y" turns on the August 1 deadline of code V3.
-Date GetCurrPenDate(const Date& dPayDate, std::string_view cTaxYr, std::string_view cDescCode,
+[[nodiscard]] Date GetCurrPenDate(const Date& dPayDate, std::string_view cTaxYr, std::string_view cDescCode,
                     std::string_view cSchoolCode = {}, std::string_view cScheduleFlag = {},
                     std::string_view cAugustDue = {});
 
 // The end of the period after the current one (both looked up without flags).
-Date GetNextPenDate(const Date& dPayDate, std::string_view cTaxYr, std::string_view cDescCode,
+[[nodiscard]] Date GetNextPenDate(const Date& dPayDate, std::string_view cTaxYr, std::string_view cDescCode,
                     std::string_view cSchoolCode = {});
 
 // The first deadline of the tax year. The first argument is accepted and not
 // read. A code longer than two characters is looked up by its characters 5-6.
-Date GetTaxDueDate(const Date& dUnread, std::string_view cTaxYr, std::string_view cDescCode,
+[[nodiscard]] Date GetTaxDueDate(const Date& dUnread, std::string_view cTaxYr, std::string_view cDescCode,
                    std::string_view cSchoolCode = {});
 
 }  // namespace pavlon

@@ -29,7 +29,7 @@ enum Weekday : int {
 };
 
 // Description codes and district codes match only exactly ("C1 " is no "C1").
-inline bool IsOneOf(std::string_view code, std::initializer_list<std::string_view> codes) {
+[[nodiscard]] inline bool IsOneOf(std::string_view code, std::initializer_list<std::string_view> codes) {
   for (std::string_view listed : codes) {
     if (code == listed) return true;
   }
@@ -37,7 +37,7 @@ inline bool IsOneOf(std::string_view code, std::initializer_list<std::string_vie
 }
 
 // The tax year is read like every legacy numeric text: junk counts as 0.
-inline int64_t TaxYearOf(std::string_view cTaxYr) { return LegacyNumber(cTaxYr); }
+[[nodiscard]] inline int64_t TaxYearOf(std::string_view cTaxYr) { return LegacyNumber(cTaxYr); }
 
 // A month and day without a year; day 0 means "the last day of the month".
 struct MonthDay {
@@ -54,10 +54,10 @@ inline constexpr MonthDay kFeb15{2, 15}, kFeb16{2, 16}, kMar1{3, 1}, kMar15{3, 1
 
 // The date month/day in `year`; empty when that is no date (a tax year
 // outside 1..9999, February 29 of a common year).
-Date DateIn(int64_t year, MonthDay md);
+[[nodiscard]] Date DateIn(int64_t year, MonthDay md);
 
 // Weekday (1 = Sunday) of month/day in `year`; 0 when that is no date.
-inline int WeekdayOf(int64_t year, MonthDay md) { return DateIn(year, md).Weekday(); }
+[[nodiscard]] inline int WeekdayOf(int64_t year, MonthDay md) { return DateIn(year, md).Weekday(); }
 
 // One test of a rule row: "nMMDD from `from` to `to`", and, when a boundary is
 // given, "the boundary date falls on `weekday`". A row whose range is empty
@@ -77,22 +77,22 @@ struct DayTest {
 
 inline constexpr int kYearEndMMDD = 9999;  // above every month-day number
 
-constexpr DayTest Below(int limit) { return {0, limit - 1}; }
-constexpr DayTest Below(int limit, MonthDay boundary, int weekday) {
+[[nodiscard]] constexpr DayTest Below(int limit) { return {0, limit - 1}; }
+[[nodiscard]] constexpr DayTest Below(int limit, MonthDay boundary, int weekday) {
   return {0, limit - 1, boundary, weekday};
 }
-constexpr DayTest Range(int from, int to) { return {from, to}; }
-constexpr DayTest Range(int from, int to, MonthDay boundary, int weekday) {
+[[nodiscard]] constexpr DayTest Range(int from, int to) { return {from, to}; }
+[[nodiscard]] constexpr DayTest Range(int from, int to, MonthDay boundary, int weekday) {
   return {from, to, boundary, weekday};
 }
-constexpr DayTest On(int mmdd, MonthDay boundary, int weekday) {
+[[nodiscard]] constexpr DayTest On(int mmdd, MonthDay boundary, int weekday) {
   return {mmdd, mmdd, boundary, weekday};
 }
-constexpr DayTest UpTo(int last) { return {0, last}; }
-constexpr DayTest UpTo(int last, MonthDay boundary, int weekday) {
+[[nodiscard]] constexpr DayTest UpTo(int last) { return {0, last}; }
+[[nodiscard]] constexpr DayTest UpTo(int last, MonthDay boundary, int weekday) {
   return {0, last, boundary, weekday};
 }
-constexpr DayTest Always() { return {0, kYearEndMMDD}; }
+[[nodiscard]] constexpr DayTest Always() { return {0, kYearEndMMDD}; }
 
 // A rate-table row: its rate applies when any of its tests holds.
 struct RateRow {
@@ -101,10 +101,10 @@ struct RateRow {
 };
 
 // The rate of the first row that holds, or 0 when none does.
-Decimal FirstMatchingRate(std::span<const RateRow> rows, int mmdd, int64_t boundary_year);
+[[nodiscard]] Decimal FirstMatchingRate(std::span<const RateRow> rows, int mmdd, int64_t boundary_year);
 
 // The rate of the first matching row for a date in the tax year itself; 0 for a date in any other year.
-Decimal InTaxYear(const Date& d, int64_t tax_year, std::span<const RateRow> rows);
+[[nodiscard]] Decimal InTaxYear(const Date& d, int64_t tax_year, std::span<const RateRow> rows);
 
 // A calendar row: the period ends on `result` when any of its tests holds.
 struct DateRow {
@@ -113,7 +113,7 @@ struct DateRow {
 };
 
 // The result of the first row that holds, in `result_year`; empty when none.
-Date FirstMatchingDate(std::span<const DateRow> rows, int mmdd, int64_t boundary_year,
+[[nodiscard]] Date FirstMatchingDate(std::span<const DateRow> rows, int mmdd, int64_t boundary_year,
                        int64_t result_year);
 
 // Month-start graces: a payment early in a month still counts in the month
@@ -121,10 +121,10 @@ Date FirstMatchingDate(std::span<const DateRow> rows, int mmdd, int64_t boundary
 // - The usual grace day: the 1st or the 2nd of a month whose 1st is a Sunday,
 //   or the 1st of a month whose 1st is a Monday (the calendar, the interest,
 //   the county and village rules).
-bool IsMonthStartGraceDay(const Date& d);
+[[nodiscard]] bool IsMonthStartGraceDay(const Date& d);
 // - The city rules give no grace on a Sunday the 1st: only the 2nd of a month
 //   whose 1st is a Sunday, or the 1st of a month whose 1st is a Monday.
-bool IsCityGraceDay(const Date& d);
+[[nodiscard]] bool IsCityGraceDay(const Date& d);
 
 // The month a payment counts in and that month's year: one month back on a
 // grace day, January counting as month 0 of the year before.
@@ -132,10 +132,10 @@ struct GracedMonth {
   int month;     // 0..12; 0 when a January payment counts in December
   int64_t year;  // the payment year, or the year before when month is 0
 };
-GracedMonth CountedMonth(const Date& d, bool grace);
+[[nodiscard]] GracedMonth CountedMonth(const Date& d, bool grace);
 
 // The calculation date of penalty and interest: the cut-off date replaces a
 // later payment date when it is given and its year is not before the tax year.
-Date CalculationDate(const Date& pay_date, const Date& cutoff, int64_t tax_year);
+[[nodiscard]] Date CalculationDate(const Date& pay_date, const Date& cutoff, int64_t tax_year);
 
 }  // namespace pavlon::calc_detail

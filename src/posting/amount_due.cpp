@@ -1,41 +1,31 @@
 #include "posting/amount_due.h"
 
-#include "calc/rules.h"
+#include "calc/bill_rules.h"
 
-#include <array>
 #include <string>
 
 namespace pavlon {
-namespace {
-
-struct Stage {
-  Decimal amountDue;
-  Date dueDate;
-};
-
-Stage ComputeStage(const ScheduleInputs& bill, const char* monthDay, const std::string& taxYr,
-                   const std::string& swis, const std::string& descCode, const std::string& schoolCode) {
-  const Date asOf = Date::FromText(monthDay + taxYr);
-  const Decimal net = bill.billAmt - bill.credit;
-  const Decimal penalty =
-      CalcPen(net, bill.credit, asOf, swis, taxYr, descCode, schoolCode, bill.fees, Date(), "N");
-  const Decimal interest = CalcInt(net, bill.credit, asOf, swis, taxYr, descCode, Date(), Decimal());
-  return {bill.billAmt + penalty + interest, GetCurrPenDate(asOf, taxYr, descCode, schoolCode, "N", "N")};
-}
-
-}  // namespace
 
 ScheduleValues ComputeScheduleValues(const ScheduleInputs& bill) {
-  const std::string taxYr = bill.taxYr.toStdString();
-  const std::string swis = bill.fileKey.left(6).toStdString();
+  const std::string district = bill.fileKey.left(6).toStdString();
   const std::string descCode = bill.descCode.toStdString();
   const std::string schoolCode = bill.schoolCode.toStdString();
+  // The recalculation keeps the March-start schedule and the July 1 village due date for every bill.
+  const BillTerms terms{.amount = bill.billAmt,
+                        .credit = bill.credit,
+                        .fees = bill.fees,
+                        .district = district,
+                        .tax_year = FourDigitTaxYear(bill.taxYr.toStdString()),
+                        .desc_code = descCode,
+                        .school_code = schoolCode,
+                        .august_due = false,
+                        .february_start_schedule = false};
   ScheduleValues values;
-  constexpr std::array<const char*, 3> kAsOf = {"01/03/", "02/03/", "03/03/"};
-  for (size_t k = 0; k < kAsOf.size(); ++k) {
-    const Stage stage = ComputeStage(bill, kAsOf[k], taxYr, swis, descCode, schoolCode);
-    values.amountDue[k] = stage.amountDue;
-    values.dueDate[k] = stage.dueDate;
+  // As of January 3, February 3 and March 3 of the tax year; no date at all without a tax year.
+  for (int stage = 0; stage < 3; ++stage) {
+    const AmountDue due = AmountDueOn(terms, Date::FromYmd(int(terms.tax_year), stage + 1, 3));
+    values.amountDue[stage] = due.amount;
+    values.dueDate[stage] = due.due_date;
   }
   return values;
 }

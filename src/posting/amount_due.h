@@ -25,7 +25,7 @@ struct ScheduleInputs {
 // (tax plus penalty plus interest), and that period's last day. The rules get
 // BillAmt - Credit with Credit as the credit; the amount due starts from the
 // whole BillAmt.
-PaymentSchedule ComputePaymentSchedule(const ScheduleInputs& bill);
+[[nodiscard]] PaymentSchedule ComputePaymentSchedule(const ScheduleInputs& bill);
 
 // The same schedule as values, without texts: what the recalculation holds for
 // every unpaid bill between reading the table and writing it back.
@@ -33,11 +33,11 @@ struct ScheduleValues {
   std::array<Decimal, 3> amountDue;
   std::array<Date, 3> dueDate;
 
-  PaymentSchedule Texts() const;
+  [[nodiscard]] PaymentSchedule Texts() const;
 };
-ScheduleValues ComputeScheduleValues(const ScheduleInputs& bill);
+[[nodiscard]] ScheduleValues ComputeScheduleValues(const ScheduleInputs& bill);
 
 // A due date as the bill table stores it: "mm/dd/yy", or eight blanks when the calendar gives no date.
-QString DueDateText(const Date& date);
+[[nodiscard]] QString DueDateText(const Date& date);
 
 }  // namespace pavlon
