@@ -24,18 +24,18 @@ class Date {
   [[nodiscard]] static Date FromText(std::string_view mmddyyyy);
   [[nodiscard]] static Date FromChrono(std::chrono::year_month_day ymd);
 
-  bool IsEmpty() const { return !ymd_.ok(); }
-  int Year() const;   // 0 for the empty date
-  int Month() const;  // 0 for the empty date
-  int Day() const;    // 0 for the empty date
-  int Weekday() const;  // 1 = Sunday ... 7 = Saturday; 0 for the empty date
-  int MMDD() const { return Month() * 100 + Day(); }  // March 15 gives 315
-  int DaysInMonth() const;                             // 0 for the empty date
+  [[nodiscard]] bool IsEmpty() const { return !ymd_.ok(); }
+  [[nodiscard]] int Year() const;   // 0 for the empty date
+  [[nodiscard]] int Month() const;  // 0 for the empty date
+  [[nodiscard]] int Day() const;    // 0 for the empty date
+  [[nodiscard]] int Weekday() const;  // 1 = Sunday ... 7 = Saturday; 0 for the empty date
+  [[nodiscard]] int MMDD() const { return Month() * 100 + Day(); }  // March 15 gives 315
+  [[nodiscard]] int DaysInMonth() const;                             // 0 for the empty date
   // n days later (earlier when negative); empty when empty or out of range.
   [[nodiscard]] Date AddDays(int n) const;
-  std::string Text() const;  // "mm/dd/yyyy"; "" for the empty date
+  [[nodiscard]] std::string Text() const;  // "mm/dd/yyyy"; "" for the empty date
 
-  std::chrono::year_month_day Chrono() const { return ymd_; }
+  [[nodiscard]] std::chrono::year_month_day Chrono() const { return ymd_; }
 
   friend bool operator==(const Date& a, const Date& b);
   friend std::strong_ordering operator<=>(const Date& a, const Date& b);

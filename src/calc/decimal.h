@@ -36,9 +36,9 @@ class Decimal {
   // no grouping; at least one digit. Out of range or anything else: nullopt.
   [[nodiscard]] static std::optional<Decimal> Parse(std::string_view text);
 
-  constexpr bool IsZero() const { return raw_ == 0; }
-  constexpr bool IsOverflow() const { return raw_ == kOverflowRaw; }
-  constexpr int64_t Raw() const { return raw_; }  // count of 10^-8 units
+  [[nodiscard]] constexpr bool IsZero() const { return raw_ == 0; }
+  [[nodiscard]] constexpr bool IsOverflow() const { return raw_ == kOverflowRaw; }
+  [[nodiscard]] constexpr int64_t Raw() const { return raw_; }  // count of 10^-8 units
 
   friend constexpr Decimal operator+(Decimal a, Decimal b) { return Combine(a, b, static_cast<Int128>(a.raw_) + b.raw_); }
   friend constexpr Decimal operator-(Decimal a, Decimal b) { return Combine(a, b, static_cast<Int128>(a.raw_) - b.raw_); }

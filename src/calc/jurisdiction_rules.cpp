@@ -159,7 +159,7 @@ Decimal YatesVillage(const Date& d, int64_t tax_year) {
   if (d <= jul3 && jul3.Weekday() == kMonday) return Decimal();
   if (d <= jul2 && jul2.Weekday() == kMonday) return Decimal();
   if (in_tax_year && counted.month >= 7 && counted.month <= 10) {
-    return PercentTenths((counted.month - 2) * 10);
+    return PercentTenths(int64_t{counted.month - 2} * 10);
   }
   return Decimal();
 }

@@ -32,10 +32,10 @@ class DatabaseConnection {
   // is used with NoCreat=1, so that no connection ever creates a database.
   [[nodiscard]] QString Connect(const QString& source);
   void Disconnect();
-  bool IsConnected() const;
+  [[nodiscard]] bool IsConnected() const;
   // The data source in use: the DSN name or the connection string as used; empty when not connected.
-  QString DataSourceName() const;
-  QSqlDatabase Database() const;
+  [[nodiscard]] QString DataSourceName() const;
+  [[nodiscard]] QSqlDatabase Database() const;
 
  private:
   QString name_;

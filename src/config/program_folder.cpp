@@ -21,7 +21,7 @@ QString CaseBlindEntry(const QDir& dir, const QString& name, QDir::Filters kind)
 
 }  // namespace
 
-ProgramFolder::ProgramFolder(QString home) : home_(QDir(home).absolutePath()) {}
+ProgramFolder::ProgramFolder(const QString& home) : home_(QDir(home).absolutePath()) {}
 
 QString ProgramFolder::ExecutableFolder() {
   if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();

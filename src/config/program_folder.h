@@ -10,20 +10,20 @@ namespace pavlon {
 // are one file for every reader and writer.
 class ProgramFolder {
  public:
-  explicit ProgramFolder(QString home);
+  explicit ProgramFolder(const QString& home);
 
   // The folder of the running executable.
   static QString ExecutableFolder();
 
-  const QString& Home() const { return home_; }
+  [[nodiscard]] const QString& Home() const { return home_; }
   // The existing `Pavlon` folder, whatever the case of its name; "<home>/Pavlon" when none exists yet.
-  QString PavlonDir() const;
+  [[nodiscard]] QString PavlonDir() const;
   // A file in the `Pavlon` folder, matched case-blind; the name as given when no such file exists.
-  QString PavlonFile(const QString& fileName) const;
-  QString SettingsFile() const { return PavlonFile(QStringLiteral("SQL.Ini")); }
-  QString ExtractFile(const QString& taxInfo) const { return PavlonFile(taxInfo.trimmed()); }
+  [[nodiscard]] QString PavlonFile(const QString& fileName) const;
+  [[nodiscard]] QString SettingsFile() const { return PavlonFile(QStringLiteral("SQL.Ini")); }
+  [[nodiscard]] QString ExtractFile(const QString& taxInfo) const { return PavlonFile(taxInfo.trimmed()); }
   // Creates the `Pavlon` folder when it is missing; false when that fails.
-  bool EnsurePavlonDir() const;
+  [[nodiscard]] bool EnsurePavlonDir() const;
 
  private:
   QString home_;

@@ -18,17 +18,17 @@ class SetUpWin : public TemplateWindow {
 
   void PostInit();
 
-  QString hFileName() const { return EditText(kFileName); }
+  [[nodiscard]] QString hFileName() const { return EditText(kFileName); }
   QString hFileName(const QString& value) { SetEditText(kFileName, value); return value; }
-  QString hIP() const { return EditText(kIP); }
+  [[nodiscard]] QString hIP() const { return EditText(kIP); }
   QString hIP(const QString& value) { SetEditText(kIP, value); return value; }
-  QString hUserName() const { return EditText(kUserName); }
+  [[nodiscard]] QString hUserName() const { return EditText(kUserName); }
   QString hUserName(const QString& value) { SetEditText(kUserName, value); return value; }
-  QString hPassword() const { return EditText(kPassword); }
+  [[nodiscard]] QString hPassword() const { return EditText(kPassword); }
   QString hPassword(const QString& value) { SetEditText(kPassword, value); return value; }
-  QString hUserName1() const { return EditText(kUserName1); }
+  [[nodiscard]] QString hUserName1() const { return EditText(kUserName1); }
   QString hUserName1(const QString& value) { SetEditText(kUserName1, value); return value; }
-  QString hPassword1() const { return EditText(kPassword1); }
+  [[nodiscard]] QString hPassword1() const { return EditText(kPassword1); }
   QString hPassword1(const QString& value) { SetEditText(kPassword1, value); return value; }
 
  public slots:

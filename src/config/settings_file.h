@@ -41,8 +41,8 @@ class SettingsFile {
  public:
   explicit SettingsFile(ProgramFolder folder) : folder_(std::move(folder)) {}
 
-  QString Path() const { return folder_.SettingsFile(); }
-  const ProgramFolder& Folder() const { return folder_; }
+  [[nodiscard]] QString Path() const { return folder_.SettingsFile(); }
+  [[nodiscard]] const ProgramFolder& Folder() const { return folder_; }
 
   [[nodiscard]] QString Read(const char* key) const;
   // Writes the keys in the order given; returns an error text naming the file, empty on success.

@@ -38,10 +38,10 @@ class ShellContext {
   // Rereads every setting first. False when no usable connection resulted.
   bool SetConnection();
 
-  const SettingsFile& Settings() const { return settings_; }
-  const ProgramFolder& Folder() const { return settings_.Folder(); }
-  PlatformServices& Platform() const { return platform_; }
-  QString ExtractPath() const { return Folder().ExtractFile(cTaxInfo); }
+  [[nodiscard]] const SettingsFile& Settings() const { return settings_; }
+  [[nodiscard]] const ProgramFolder& Folder() const { return settings_.Folder(); }
+  [[nodiscard]] PlatformServices& Platform() const { return platform_; }
+  [[nodiscard]] QString ExtractPath() const { return Folder().ExtractFile(cTaxInfo); }
 
  private:
   bool Save(const std::vector<std::pair<const char*, QString>>& values);

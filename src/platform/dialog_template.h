@@ -66,9 +66,9 @@ QFont ResolveFont(const FontSpec& spec);
 class DialogUnits {
  public:
   explicit DialogUnits(const QFont& font);
-  QRect ToPixels(const DialogRect& rect) const;
-  int Horizontal(int units) const { return (units * baseWidth_ + 2) / 4; }
-  int Vertical(int units) const { return (units * baseHeight_ + 4) / 8; }
+  [[nodiscard]] QRect ToPixels(const DialogRect& rect) const;
+  [[nodiscard]] int Horizontal(int units) const { return (units * baseWidth_ + 2) / 4; }
+  [[nodiscard]] int Vertical(int units) const { return (units * baseHeight_ + 4) / 8; }
 
  private:
   int baseWidth_;
@@ -81,13 +81,13 @@ class TemplateWindow : public QWidget {
  public:
   explicit TemplateWindow(const DialogTemplate& dialog, QWidget* parent = nullptr);
 
-  const DialogUnits& Units() const { return units_; }
+  [[nodiscard]] const DialogUnits& Units() const { return units_; }
   // The template's box: what a shell frame around the window sizes itself to.
-  QSize sizeHint() const override { return boxSize_; }
-  QWidget* Control(int id) const { return controls_.value(id); }
-  QLineEdit* Edit(int id) const;
-  QPushButton* Button(int id) const;
-  QString EditText(int id) const;
+  [[nodiscard]] QSize sizeHint() const override { return boxSize_; }
+  [[nodiscard]] QWidget* Control(int id) const { return controls_.value(id); }
+  [[nodiscard]] QLineEdit* Edit(int id) const;
+  [[nodiscard]] QPushButton* Button(int id) const;
+  [[nodiscard]] QString EditText(int id) const;
   void SetEditText(int id, const QString& text);
   // Closes the window, and the shell's frame around it when it has one.
   void EndWindow();

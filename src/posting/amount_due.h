@@ -1,7 +1,7 @@
 #pragma once
 
 #include "calc/date.h"
-#include "posting/bill_table.h"
+#include "posting/bill.h"
 
 #include <QString>
 

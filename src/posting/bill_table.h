@@ -36,7 +36,7 @@ struct LockWait {
 // within the LockWait.
 class BillTable {
  public:
-  explicit BillTable(QSqlDatabase db, LockWait lockWait = {}) : db_(std::move(db)), lockWait_(std::move(lockWait)) {}
+  explicit BillTable(const QSqlDatabase& db, LockWait lockWait = {}) : db_(db), lockWait_(std::move(lockWait)) {}
 
   // A transaction on the bill table for as long as the object lives: begun when
   // it is made, rolled back when it goes out of scope uncommitted, so that an

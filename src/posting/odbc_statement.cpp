@@ -57,7 +57,7 @@ QString OdbcDbmsName(const QSqlDatabase& db) {
   return QString::fromUtf16(reinterpret_cast<const char16_t*>(name));
 }
 
-OdbcStatement::OdbcStatement(const QSqlDatabase& db, const QString& statement, std::vector<Parameter> parameters) {
+OdbcStatement::OdbcStatement(const QSqlDatabase& db, const QString& statement, const std::vector<Parameter>& parameters) {
   const SQLHDBC connection = ConnectionHandle(db);
   SQLHSTMT handle = SQL_NULL_HSTMT;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &handle)))

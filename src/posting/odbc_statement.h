@@ -34,7 +34,7 @@ class OdbcStatement {
     kWhole,        // a 64-bit integer
   };
 
-  OdbcStatement(const QSqlDatabase& db, const QString& statement, std::vector<Parameter> parameters);
+  OdbcStatement(const QSqlDatabase& db, const QString& statement, const std::vector<Parameter>& parameters);
   ~OdbcStatement();
   OdbcStatement(const OdbcStatement&) = delete;
   OdbcStatement& operator=(const OdbcStatement&) = delete;

@@ -37,8 +37,8 @@ class PaymentFileError : public std::runtime_error {
  public:
   PaymentFileError(const QString& message, bool notPaymentFile)
       : std::runtime_error(message.toStdString()), notPaymentFile_(notPaymentFile) {}
-  QString Message() const { return QString::fromStdString(what()); }
-  bool NotPaymentFile() const { return notPaymentFile_; }
+  [[nodiscard]] QString Message() const { return QString::fromStdString(what()); }
+  [[nodiscard]] bool NotPaymentFile() const { return notPaymentFile_; }
 
  private:
   bool notPaymentFile_;

@@ -43,9 +43,9 @@ inline constexpr int kPostingBatch = 2000;
 class PaymentImport {
  public:
   // `lockGiveUp`: how long a statement waits for a database another program holds locked.
-  PaymentImport(QSqlDatabase db, PlatformServices& platform,
+  PaymentImport(const QSqlDatabase& db, PlatformServices& platform,
                 std::chrono::milliseconds lockGiveUp = LockWait{}.giveUpAfter)
-      : table_(std::move(db), {lockGiveUp, [&platform](const QString& notice) { platform.ShowNotice(notice); }}),
+      : table_(db, {lockGiveUp, [&platform](const QString& notice) { platform.ShowNotice(notice); }}),
         platform_(platform) {}
 
   [[nodiscard]] ImportOutcome Run(const QString& fileName);

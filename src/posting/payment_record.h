@@ -24,8 +24,8 @@ struct PaymentRecord {
   QString paymentDate;        // "mm/dd/yyyy" as cut from the record, not validated
   QString sbl;                // trimmed
 
-  Decimal TotalPaid() const { return taxPaid + penaltyPaid; }
-  QString PaidFlag() const { return paid ? QStringLiteral("P") : QStringLiteral(" "); }
+  [[nodiscard]] Decimal TotalPaid() const { return taxPaid + penaltyPaid; }
+  [[nodiscard]] QString PaidFlag() const { return paid ? QStringLiteral("P") : QStringLiteral(" "); }
 };
 
 // Cuts the fields from a record; a short record reads as blank beyond its end.

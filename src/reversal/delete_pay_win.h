@@ -27,15 +27,15 @@ class DeletePayWin : public TemplateWindow {
   explicit DeletePayWin(ShellContext& context, QWidget* parent = nullptr);
 
   // The two search edits: each access returns the edit's text, each assign sets it and returns it.
-  QString wsBillNo() const { return EditText(kBillNoId); }
+  [[nodiscard]] QString wsBillNo() const { return EditText(kBillNoId); }
   QString wsBillNo(const QString& value);
-  QString wsSBL() const { return EditText(kSblId); }
+  [[nodiscard]] QString wsSBL() const { return EditText(kSblId); }
   QString wsSBL(const QString& value);
 
-  Delete_Sub_Form1* SubForm() const { return oSFDelete_Sub_Form1; }
+  [[nodiscard]] Delete_Sub_Form1* SubForm() const { return oSFDelete_Sub_Form1; }
   // The latest search, run again after each deletion; nullopt before the first one and
   // after its list was cleared because the connection changed.
-  const std::optional<BillSearch>& SelectStatement() const { return cSelectStmt; }
+  [[nodiscard]] const std::optional<BillSearch>& SelectStatement() const { return cSelectStmt; }
 
  public slots:
   // Search: lists the bills of the typed bill number or SBL, blanks both edits, brings the window forward.
@@ -58,7 +58,7 @@ class DeletePayWin : public TemplateWindow {
   void UpdateDeleteButton();
   bool ConfirmDeletion(const BillRecord& bill);
   // Which connection the shell has now: its name and data source; empty when not connected.
-  QString ConnectionInUse() const;
+  [[nodiscard]] QString ConnectionInUse() const;
   void BringForward();
 
   ShellContext& context_;

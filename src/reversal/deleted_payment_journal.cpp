@@ -123,7 +123,8 @@ QString DeletedPaymentsLine(const BillRecord& bill, const QDateTime& deletedAt) 
 }
 
 PendingJournalLine DeletedPaymentJournal::Append(const BillRecord& bill, const QDateTime& deletedAt) const {
-  folder_.EnsurePavlonDir();
+  // A folder that cannot be made shows as the journal that cannot be opened, with the system's reason.
+  (void)folder_.EnsurePavlonDir();
   const QString path = Path();
   LockedJournal journal = OpenLocked(path);
   if (journal.fd < 0) return PendingJournalLine::Failed(JournalError(path, journal.error));

@@ -28,8 +28,8 @@ class PendingJournalLine {
 
   // True while the line is on disk and neither kept nor taken back. False from the start when the
   // line could not be written; Error() then says why and the journal is as it was.
-  bool IsPending() const { return fd_ >= 0; }
-  const QString& Error() const { return error_; }
+  [[nodiscard]] bool IsPending() const { return fd_ >= 0; }
+  [[nodiscard]] const QString& Error() const { return error_; }
 
   // The deletion happened: the line stays and the journal is released.
   void Keep();
@@ -58,7 +58,7 @@ class DeletedPaymentJournal {
  public:
   explicit DeletedPaymentJournal(ProgramFolder folder) : folder_(std::move(folder)) {}
 
-  QString Path() const { return folder_.PavlonFile(QString::fromLatin1(kDeletedPaymentsFileName)); }
+  [[nodiscard]] QString Path() const { return folder_.PavlonFile(QString::fromLatin1(kDeletedPaymentsFileName)); }
 
   // Appends the bill's payment, stamped with the time of deletion, and waits until the line
   // is on disk. The caller keeps the line once the deletion is committed, or takes it back.

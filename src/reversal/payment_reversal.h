@@ -61,7 +61,7 @@ QString DeletionText(const BillRecord& bill);
 // the payment columns and writes the schedule in one committed transaction.
 class PaymentReversal {
  public:
-  PaymentReversal(QSqlDatabase db, ProgramFolder folder) : table_(std::move(db)), journal_(std::move(folder)) {}
+  PaymentReversal(const QSqlDatabase& db, ProgramFolder folder) : table_(db), journal_(std::move(folder)) {}
 
   // The bills the search lists. Throws DatabaseError with the database's message.
   [[nodiscard]] std::vector<BillRecord> Search(const BillSearch& search) { return table_.SearchBills(search.billNo, search.sbl); }
@@ -77,7 +77,7 @@ class PaymentReversal {
   // row no longer has the SBL and tax year that the list showed.
   [[nodiscard]] DeletionOutcome DeletePayment(const ListedBill& listed, const QDateTime& deletedAt);
 
-  const DeletedPaymentJournal& Journal() const { return journal_; }
+  [[nodiscard]] const DeletedPaymentJournal& Journal() const { return journal_; }
 
  private:
   [[nodiscard]] DeletionOutcome Delete(qint64 billNo, const std::optional<ListedBill>& listed, const QDateTime& deletedAt);

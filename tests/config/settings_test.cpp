@@ -72,7 +72,7 @@ TEST_F(SettingsFileTest, TheExecutableBesideThePavlonFolderIsNotTakenForIt) {
 }
 
 TEST_F(SettingsFileTest, KeepsOtherSectionsKeysAndCommentsAndIsOwnerOnly) {
-  folder.EnsurePavlonDir();
+  ASSERT_TRUE(folder.EnsurePavlonDir());
   ASSERT_TRUE(test::WriteAll(folder.SettingsFile(), "; office settings\n[Defaults]\n; the web host\nIP=10.0.0.1\nExtra=keep me\n\n[Other]\nA=1\n"));
   ASSERT_TRUE(settings.Write({{settings_key::kIP, "10.0.0.2"}, {settings_key::kPassWord, "secret"}}).isEmpty());
   const QByteArray text = ReadAll(folder.SettingsFile());
@@ -101,7 +101,7 @@ TEST_F(SettingsFileTest, RefusesToRewriteAFileItCannotKeepWhole) {
       {"a key given twice", "[Other]\nA=1\nA=2\n", "line 2"},
       {"an empty key", "[Defaults]\n=orphan\n", "line 2"},
   };
-  folder.EnsurePavlonDir();
+  ASSERT_TRUE(folder.EnsurePavlonDir());
   for (const Case& c : cases) {
     ASSERT_TRUE(test::WriteAll(settings.Path(), c.bytes)) << c.why;
     const QString error = settings.Write({{settings_key::kIP, "10.9.9.9"}});
@@ -124,7 +124,7 @@ TEST_F(SettingsFileTest, KeepsBytesThatAreNotUtf8TrailingCommentsAndTheSignature
       {"a file of comments only", "; one\n\n; two\n", {"; one", "; two"}},
       {"the UTF-8 signature", "\xef\xbb\xbf[Defaults]\nIP=10.0.0.1\n", {"\xef\xbb\xbf[Defaults]"}},
   };
-  folder.EnsurePavlonDir();
+  ASSERT_TRUE(folder.EnsurePavlonDir());
   for (const Case& c : cases) {
     ASSERT_TRUE(test::WriteAll(settings.Path(), c.bytes)) << c.why;
     const QString error = settings.Write({{settings_key::kIP, "10.9.9.9"}});

@@ -51,7 +51,7 @@ std::array<QString, kKeys.size()> ReadAllKeys(const SettingsFile& settings) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ProgramFolder folder(QString::fromStdString(fuzz::ScratchFolder().string()));
   const SettingsFile settings(folder);
-  folder.EnsurePavlonDir();
+  if (!folder.EnsurePavlonDir()) return 0;
   const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   {
     QFile file(settings.Path());

@@ -52,7 +52,7 @@ void TestDatabase::Insert(const Row& row) const {
 }
 
 TestExtract::TestExtract() : folder_(dir_.path()) {
-  folder_.EnsurePavlonDir();
+  if (!folder_.EnsurePavlonDir()) throw std::runtime_error("cannot make the Pavlon folder");
   path_ = folder_.ExtractFile(QString::fromLatin1(kDefaultTaxInfo));
   if (sqlite3_open(path_.toUtf8().constData(), &db_) != SQLITE_OK) throw std::runtime_error("cannot open extract");
   Exec(BillTableDefinition(false));
