@@ -2,4 +2,4 @@
 
 namespace pavlon {
 const char* VersionText() { return "Version 1.15 (build 15)"; }
-}
+}  // namespace pavlon

@@ -53,10 +53,9 @@ void BM_RecalculateBills(benchmark::State& state) {
     const Decimal amount = bill.bill_amount - bill.credit;
     for (int month = 1; month <= 3; ++month) {
       const Date as_of = Date::FromYmd(year, month, 3);
-      Decimal penalty = CalcPen(amount, bill.credit, as_of, bill.swis, bill.tax_year, bill.code,
-                                bill.school_code, Decimal(), Date(), "N");
-      Decimal interest = CalcInt(amount, bill.credit, as_of, bill.swis, bill.tax_year, bill.code, Date(),
-                                 Decimal());
+      Decimal penalty = CalcPen(amount, bill.credit, as_of, bill.swis, bill.tax_year, bill.code, bill.school_code,
+                                Decimal(), Date(), "N");
+      Decimal interest = CalcInt(amount, bill.credit, as_of, bill.swis, bill.tax_year, bill.code, Date(), Decimal());
       Date due = GetCurrPenDate(as_of, bill.tax_year, bill.code, bill.school_code, "N", "N");
       benchmark::DoNotOptimize(penalty);
       benchmark::DoNotOptimize(interest);

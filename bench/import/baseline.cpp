@@ -16,7 +16,9 @@ namespace {
 
 using namespace pavlon;
 
-void Bind(sqlite3_stmt* s, int i, const std::string& text) { sqlite3_bind_text(s, i, text.c_str(), -1, SQLITE_TRANSIENT); }
+void Bind(sqlite3_stmt* s, int i, const std::string& text) {
+  sqlite3_bind_text(s, i, text.c_str(), -1, SQLITE_TRANSIENT);
+}
 void Bind(sqlite3_stmt* s, int i, const QString& text) { Bind(s, i, text.toStdString()); }
 void Bind(sqlite3_stmt* s, int i, Decimal amount) { Bind(s, i, amount.ToFixed(2)); }
 
@@ -83,9 +85,13 @@ int main(int argc, char** argv) {
   }
   long bills = 0;
   while (sqlite3_step(unpaid) == SQLITE_ROW) {
-    const ScheduleInputs inputs{Amount(unpaid, 4), Amount(unpaid, 5), Amount(unpaid, 6),
-                                QString::fromStdString(Column(unpaid, 1)), QString::fromStdString(Column(unpaid, 2)),
-                                QString::fromStdString(Column(unpaid, 3)), QString::fromStdString(Column(unpaid, 7))};
+    const ScheduleInputs inputs{Amount(unpaid, 4),
+                                Amount(unpaid, 5),
+                                Amount(unpaid, 6),
+                                QString::fromStdString(Column(unpaid, 1)),
+                                QString::fromStdString(Column(unpaid, 2)),
+                                QString::fromStdString(Column(unpaid, 3)),
+                                QString::fromStdString(Column(unpaid, 7))};
     const PaymentSchedule s = ComputePaymentSchedule(inputs);
     sqlite3_reset(schedule);
     Bind(schedule, 1, s.balDue);

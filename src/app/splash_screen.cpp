@@ -12,16 +12,20 @@ namespace pavlon {
 
 const DialogTemplate& SplashScreenTemplate() {
   static const FontSpec kTextFont{"MS Sans Serif", 10, true};
-  static const DialogTemplate kTemplate{
-      "SplashScreen",
-      "",
-      {0, 0, 399, 307},
-      {},
-      {
-          {100, ControlKind::Picture, "SPLASH_ORVEL", "", {4, 0, 392, 288}},
-          {101, ControlKind::FixedText, "FixedText1", "Orvel co., Inc. Application", {0, 291, 398, 12}, kCentered,
-           &kTextFont},
-      }};
+  static const DialogTemplate kTemplate{"SplashScreen",
+                                        "",
+                                        {0, 0, 399, 307},
+                                        {},
+                                        {
+                                            {100, ControlKind::Picture, "SPLASH_ORVEL", "", {4, 0, 392, 288}},
+                                            {101,
+                                             ControlKind::FixedText,
+                                             "FixedText1",
+                                             "Orvel co., Inc. Application",
+                                             {0, 291, 398, 12},
+                                             kCentered,
+                                             &kTextFont},
+                                        }};
   return kTemplate;
 }
 

@@ -4,9 +4,9 @@
 #include "app/empty_shell_menu.h"
 #include "app/help_about.h"
 #include "config/set_up_win.h"
-#include "transfer/my_ftp_new_yr_win.h"
 #include "posting/payment_import.h"
 #include "reversal/delete_pay_win.h"
+#include "transfer/my_ftp_new_yr_win.h"
 
 #include <QLabel>
 #include <QMdiArea>
@@ -35,7 +35,9 @@ StandardShellWindow::StandardShellWindow(ProgramFolder folder, PlatformServices&
   UpdateClock();
 }
 
-void StandardShellWindow::UpdateClock() { clock_->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss AP"))); }
+void StandardShellWindow::UpdateClock() {
+  clock_->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss AP")));
+}
 
 void StandardShellWindow::ShowChild(QWidget* child) {
   QMdiSubWindow* frame = mdiArea_->addSubWindow(child);

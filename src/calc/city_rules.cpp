@@ -53,6 +53,7 @@ struct CitySchoolPercents {
 };
 
 // Tax years before 1998; a payment after the tax year is computed below.
+// clang-format off
 constexpr CitySchoolRow kCitySchoolRowsBefore1998[] = {
     {PaymentYear::kAtMostTaxYear, {Below(1016)}, 0_dec, 0_dec, 0_dec},
     {PaymentYear::kTaxYear, {On(1016, kOct15, kSunday), On(1017, kOct15, kSaturday)}, 0_dec, 0_dec, 0_dec},
@@ -62,8 +63,10 @@ constexpr CitySchoolRow kCitySchoolRowsBefore1998[] = {
     {PaymentYear::kTaxYear, {On(1216, kDec15, kSunday), On(1217, kDec15, kSaturday)}, 2_dec, 0_dec, 0_dec},
     {PaymentYear::kTaxYear, {Range(1216, 1231)}, 2_dec, 5_dec, 1_dec},
 };
+// clang-format on
 
 // Tax years from 1998 on; a payment after the tax year is computed below.
+// clang-format off
 constexpr CitySchoolRow kCitySchoolRowsFrom1998[] = {
     {PaymentYear::kAtMostTaxYear, {Below(1016)}, 0_dec, 0_dec, 0_dec},
     {PaymentYear::kTaxYear, {On(1016, kOct15, kSunday), On(1017, kOct15, kSaturday)}, 0_dec, 0_dec, 0_dec},
@@ -73,11 +76,10 @@ constexpr CitySchoolRow kCitySchoolRowsFrom1998[] = {
     {PaymentYear::kTaxYear, {On(1201, kDec1, kMonday), On(1202, kDec1, kSunday)}, 9_dec, 0_dec, 0_dec},
     {PaymentYear::kTaxYear, {Range(1201, 1231)}, 10.5_dec, 5_dec, 0_dec},
 };
+// clang-format on
 
 // Months since the end of the tax year, by the payment's month.
-int64_t MonthsAfterTaxYear(const Date& d, int64_t tax_year) {
-  return (d.Year() - (tax_year + 1)) * 12 + d.Month();
-}
+int64_t MonthsAfterTaxYear(const Date& d, int64_t tax_year) { return (d.Year() - (tax_year + 1)) * 12 + d.Month(); }
 
 // Paid after the tax year, tax years before 1998: the further charge is 1 %
 // a month up to a limit, 1.5 % a month beyond it.
@@ -87,8 +89,8 @@ CitySchoolPercents LatePercentsBefore1998(const Date& d, int64_t tax_year) {
   const Decimal months = Decimal::FromInt(n);
   Decimal further = months;
   if (n > limit) {
-    further = tax_year > 1993 ? months * 1.5_dec - 12.5_dec
-                              : Decimal::FromInt(n - limit) * 1.5_dec + Decimal::FromInt(limit);
+    further =
+        tax_year > 1993 ? months * 1.5_dec - 12.5_dec : Decimal::FromInt(n - limit) * 1.5_dec + Decimal::FromInt(limit);
   }
   return {2_dec, 5_dec, further};
 }
@@ -105,9 +107,8 @@ CitySchoolPercents CitySchoolPercentsOf(const Date& d, int64_t tax_year) {
   if (d.Year() > tax_year) {
     return before_1998 ? LatePercentsBefore1998(d, tax_year) : LatePercentsFrom1998(d, tax_year);
   }
-  const std::span<const CitySchoolRow> rows =
-      before_1998 ? std::span<const CitySchoolRow>(kCitySchoolRowsBefore1998)
-                  : std::span<const CitySchoolRow>(kCitySchoolRowsFrom1998);
+  const std::span<const CitySchoolRow> rows = before_1998 ? std::span<const CitySchoolRow>(kCitySchoolRowsBefore1998)
+                                                          : std::span<const CitySchoolRow>(kCitySchoolRowsFrom1998);
   const bool in_tax_year = d.Year() == tax_year;
   for (const CitySchoolRow& row : rows) {
     if (row.year == PaymentYear::kTaxYear && !in_tax_year) continue;

@@ -18,7 +18,7 @@ namespace pavlon {
 // C3, city school tax: cSelector "I" gives the interest rate, "P" the
 // penalty rate, anything else the further-charge rate. The fourth argument is
 // accepted and not read.
-[[nodiscard]] Decimal City_Sch_Pen(std::string_view cDate, std::string_view cTaxYr,
-                     std::string_view cSelector = {}, const Date& dUnread = {});
+[[nodiscard]] Decimal City_Sch_Pen(std::string_view cDate, std::string_view cTaxYr, std::string_view cSelector = {},
+                                   const Date& dUnread = {});
 
 }  // namespace pavlon

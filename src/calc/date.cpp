@@ -40,9 +40,7 @@ Date Date::FromYmd(int y, int m, int d) {
   return FromChrono(year{y} / month{unsigned(m)} / day{unsigned(d)});
 }
 
-Date Date::FromChrono(year_month_day ymd) {
-  return InTextRange(ymd) ? Date(ymd) : Date();
-}
+Date Date::FromChrono(year_month_day ymd) { return InTextRange(ymd) ? Date(ymd) : Date(); }
 
 Date Date::FromText(std::string_view text) {
   if (text.size() != 10 || text[2] != '/' || text[5] != '/') return Date();

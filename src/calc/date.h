@@ -25,12 +25,12 @@ class Date {
   [[nodiscard]] static Date FromChrono(std::chrono::year_month_day ymd);
 
   [[nodiscard]] bool IsEmpty() const { return !ymd_.ok(); }
-  [[nodiscard]] int Year() const;   // 0 for the empty date
-  [[nodiscard]] int Month() const;  // 0 for the empty date
-  [[nodiscard]] int Day() const;    // 0 for the empty date
-  [[nodiscard]] int Weekday() const;  // 1 = Sunday ... 7 = Saturday; 0 for the empty date
+  [[nodiscard]] int Year() const;                                   // 0 for the empty date
+  [[nodiscard]] int Month() const;                                  // 0 for the empty date
+  [[nodiscard]] int Day() const;                                    // 0 for the empty date
+  [[nodiscard]] int Weekday() const;                                // 1 = Sunday ... 7 = Saturday; 0 for the empty date
   [[nodiscard]] int MMDD() const { return Month() * 100 + Day(); }  // March 15 gives 315
-  [[nodiscard]] int DaysInMonth() const;                             // 0 for the empty date
+  [[nodiscard]] int DaysInMonth() const;                            // 0 for the empty date
   // n days later (earlier when negative); empty when empty or out of range.
   [[nodiscard]] Date AddDays(int n) const;
   [[nodiscard]] std::string Text() const;  // "mm/dd/yyyy"; "" for the empty date
@@ -43,8 +43,7 @@ class Date {
  private:
   explicit Date(std::chrono::year_month_day ymd) : ymd_(ymd) {}
   // Month 0 is never ok(), so this default is the empty date.
-  std::chrono::year_month_day ymd_{std::chrono::year{0}, std::chrono::month{0},
-                                   std::chrono::day{0}};
+  std::chrono::year_month_day ymd_{std::chrono::year{0}, std::chrono::month{0}, std::chrono::day{0}};
 };
 
 }  // namespace pavlon

@@ -4,8 +4,7 @@ namespace pavlon {
 
 namespace {
 
-constexpr int64_t kPow10[] = {1,          10,          100,          1'000,      10'000,
-                              100'000,    1'000'000,   10'000'000,   100'000'000};
+constexpr int64_t kPow10[] = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
 
 // n / d rounded half away from zero; d > 0.
 Int128 DivideHalfAway(Int128 n, Int128 d) {

@@ -30,7 +30,9 @@ class Decimal {
   static constexpr Decimal FromInt(int64_t whole) { return Checked(static_cast<Int128>(whole) * kOne); }
   static constexpr Decimal FromCents(int64_t cents) { return Checked(static_cast<Int128>(cents) * (kOne / 100)); }
   // units × 10^-places, e.g. FromScaled(15, 3) is 0.015; places 0..kScale.
-  static constexpr Decimal FromScaled(int64_t units, int places) { return Checked(static_cast<Int128>(units) * Pow10(kScale - places)); }
+  static constexpr Decimal FromScaled(int64_t units, int places) {
+    return Checked(static_cast<Int128>(units) * Pow10(kScale - places));
+  }
   // Plain decimal text: optional sign, digits, optional point and up to eight
   // decimals ("1234.56", "-0.50", "7", ".5", "5."). No blanks, no exponent,
   // no grouping; at least one digit. Out of range or anything else: nullopt.
@@ -40,8 +42,12 @@ class Decimal {
   [[nodiscard]] constexpr bool IsOverflow() const { return raw_ == kOverflowRaw; }
   [[nodiscard]] constexpr int64_t Raw() const { return raw_; }  // count of 10^-8 units
 
-  friend constexpr Decimal operator+(Decimal a, Decimal b) { return Combine(a, b, static_cast<Int128>(a.raw_) + b.raw_); }
-  friend constexpr Decimal operator-(Decimal a, Decimal b) { return Combine(a, b, static_cast<Int128>(a.raw_) - b.raw_); }
+  friend constexpr Decimal operator+(Decimal a, Decimal b) {
+    return Combine(a, b, static_cast<Int128>(a.raw_) + b.raw_);
+  }
+  friend constexpr Decimal operator-(Decimal a, Decimal b) {
+    return Combine(a, b, static_cast<Int128>(a.raw_) - b.raw_);
+  }
   friend Decimal operator*(Decimal a, Decimal b);
   constexpr Decimal operator-() const { return IsOverflow() ? *this : FromRaw(-raw_); }
   Decimal& operator+=(Decimal b) { return *this = *this + b; }

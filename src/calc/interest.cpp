@@ -15,6 +15,7 @@ namespace {
 
 // SH: 1.5 % in November, 3 % in December of the tax year, each month's start
 // moved past a weekend.
+// clang-format off
 constexpr RateRow kTownSchoolInterestRows[] = {
     {{Below(1100)}, 0_dec},
     {{On(1101, kOct31, kSunday), On(1102, kOct31, kSaturday)}, 0_dec},
@@ -22,8 +23,10 @@ constexpr RateRow kTownSchoolInterestRows[] = {
     {{On(1201, kDec1, kMonday), On(1201, kDec1, kSunday), On(1202, kDec1, kSunday)}, 0.015_dec},
     {{UpTo(1231)}, 0.03_dec},
 };
+// clang-format on
 
 // S4: 1 % from November of the tax year on.
+// clang-format off
 constexpr RateRow kHdc1SchoolInterestRows[] = {
     {{Below(1100)}, 0_dec},
     {{On(1101, kOct31, kSunday), On(1102, kOct31, kSaturday)}, 0_dec},
@@ -31,16 +34,13 @@ constexpr RateRow kHdc1SchoolInterestRows[] = {
     {{On(1201, kDec1, kMonday), On(1202, kDec1, kSunday)}, 0.01_dec},
     {{UpTo(1231)}, 0.01_dec},
 };
+// clang-format on
 
 }  // namespace
 
-Decimal Town_Sch_Int(const Date& d, int64_t tax_year) {
-  return InTaxYear(d, tax_year, kTownSchoolInterestRows);
-}
+Decimal Town_Sch_Int(const Date& d, int64_t tax_year) { return InTaxYear(d, tax_year, kTownSchoolInterestRows); }
 
-Decimal HDC1_Sch_Int(const Date& d, int64_t tax_year) {
-  return InTaxYear(d, tax_year, kHdc1SchoolInterestRows);
-}
+Decimal HDC1_Sch_Int(const Date& d, int64_t tax_year) { return InTaxYear(d, tax_year, kHdc1SchoolInterestRows); }
 
 Decimal YatesCoInt(const Date& d, int64_t tax_year) {
   if (d.IsEmpty()) return Decimal();
@@ -97,6 +97,7 @@ struct AgeChargeRow {
 
 constexpr int64_t kEveryLaterYear = INT64_MAX;
 
+// clang-format off
 constexpr AgeChargeRow kAgeChargeRows[] = {
     {0, 0, 9, 9, OnGraceDay::kYes, 0_dec},
     {0, 0, 9, 9, OnGraceDay::kNo, 4_dec},
@@ -107,6 +108,7 @@ constexpr AgeChargeRow kAgeChargeRows[] = {
     {1, 1, 11, 12, OnGraceDay::kEither, 15_dec},
     {2, kEveryLaterYear, 1, 12, OnGraceDay::kEither, 15_dec},
 };
+// clang-format on
 
 Decimal AgeCharge(const Date& d, int64_t tax_year) {
   const int64_t years_after = d.Year() - tax_year;
@@ -150,8 +152,7 @@ Decimal Interest(const BillTerms& bill, const DescCodeRules& rules, const Date& 
   const Decimal base = bill.amount - bill.credit;
   Decimal interest;
   switch (rules.interest) {
-    case InterestRule::kNone:
-      break;
+    case InterestRule::kNone: break;
     case InterestRule::kTownCounty:
       if (const int64_t months = TownCountyInterestMonths(calc_date, tax_year); months != 0) {
         // The penalty is looked up for the payment date; it applies its own cut-off.
@@ -159,14 +160,9 @@ Decimal Interest(const BillTerms& bill, const DescCodeRules& rules, const Date& 
         interest = (base + penalty) * Decimal::FromScaled(months * 15, 3);  // 1.5 % a month
       }
       break;
-    case InterestRule::kCitySchool:
-      return CitySchoolInterest(base, calc_date, tax_year);
-    case InterestRule::kTownSchool:
-      interest = base * Town_Sch_Int(calc_date, tax_year);
-      break;
-    case InterestRule::kHdc1School:
-      interest = base * HDC1_Sch_Int(calc_date, tax_year);
-      break;
+    case InterestRule::kCitySchool: return CitySchoolInterest(base, calc_date, tax_year);
+    case InterestRule::kTownSchool: interest = base * Town_Sch_Int(calc_date, tax_year); break;
+    case InterestRule::kHdc1School: interest = base * HDC1_Sch_Int(calc_date, tax_year); break;
     case InterestRule::kYatesCounty:
       if (calc_date.Year() >= tax_year) {
         const Decimal rate = YatesCoInt(calc_date, tax_year);
@@ -180,21 +176,16 @@ Decimal Interest(const BillTerms& bill, const DescCodeRules& rules, const Date& 
 
 }  // namespace calc_detail
 
-Decimal CalcInt(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::string_view cSwis,
-                std::string_view cTaxYr, std::string_view cDescCode, const Date& dCutoff,
-                Decimal /*nUnread*/) {
+Decimal CalcInt(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::string_view cSwis, std::string_view cTaxYr,
+                std::string_view cDescCode, const Date& dCutoff, Decimal /*nUnread*/) {
   if (dPayDate.IsEmpty()) return Decimal();
-  const BillTerms bill{.amount = nAmount,
-                       .credit = nCredit,
-                       .district = cSwis,
-                       .tax_year = TaxYearOf(cTaxYr),
-                       .desc_code = cDescCode};
+  const BillTerms bill{
+      .amount = nAmount, .credit = nCredit, .district = cSwis, .tax_year = TaxYearOf(cTaxYr), .desc_code = cDescCode};
   return InterestOn(bill, dPayDate, dCutoff);
 }
 
-Decimal CalcInt5(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::string_view,
-                 std::string_view cTaxYr, std::string_view cDescCode, Decimal nFixedCharge,
-                 const Date& dCutoff) {
+Decimal CalcInt5(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::string_view, std::string_view cTaxYr,
+                 std::string_view cDescCode, Decimal nFixedCharge, const Date& dCutoff) {
   // An empty date matches no date row below; a fixed charge needs no date.
   const int64_t tax_year = TaxYearOf(cTaxYr);
   const Date calc_date = CalculationDate(dPayDate, dCutoff, tax_year);
@@ -207,16 +198,16 @@ Decimal CalcInt5(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::st
   return Decimal();
 }
 
-Decimal CalcInt6(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::string_view,
-                 std::string_view cTaxYr, std::string_view cDescCode) {
+Decimal CalcInt6(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::string_view, std::string_view cTaxYr,
+                 std::string_view cDescCode) {
   if (dPayDate.IsEmpty() || !IsOneOf(cDescCode, {"Y1", "Y2"}) || nAmount - nCredit <= Decimal()) {
     return Decimal();
   }
   return FromMonthOn(dPayDate, TaxYearOf(cTaxYr) + 1, 4) ? 150_dec : 0_dec;
 }
 
-Decimal CalcInt7(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::string_view,
-                 std::string_view cTaxYr, std::string_view cDescCode) {
+Decimal CalcInt7(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::string_view, std::string_view cTaxYr,
+                 std::string_view cDescCode) {
   if (dPayDate.IsEmpty() || !IsOneOf(cDescCode, {"Y1", "Y2"}) || nAmount - nCredit <= Decimal()) {
     return Decimal();
   }

@@ -14,22 +14,22 @@ namespace pavlon {
 // take the rate of their date rule; every other code owes 0. dCutoff works as
 // in CalcPen; the eighth argument is accepted and not read.
 [[nodiscard]] Decimal CalcInt(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::string_view cSwis,
-                std::string_view cTaxYr, std::string_view cDescCode, const Date& dCutoff = {},
-                Decimal nUnread = {});
+                              std::string_view cTaxYr, std::string_view cDescCode, const Date& dCutoff = {},
+                              Decimal nUnread = {});
 
 // The further charge: for C3 a rate on the base plus its interest, for Y1
 // nFixedCharge when above 0, else a charge growing with the bill's age.
 [[nodiscard]] Decimal CalcInt5(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::string_view cSwis,
-                 std::string_view cTaxYr, std::string_view cDescCode, Decimal nFixedCharge = {},
-                 const Date& dCutoff = {});
+                               std::string_view cTaxYr, std::string_view cDescCode, Decimal nFixedCharge = {},
+                               const Date& dCutoff = {});
 
 // Y1, Y2 with a positive base: 150.00 from April of the year after the tax year.
 [[nodiscard]] Decimal CalcInt6(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::string_view cSwis,
-                 std::string_view cTaxYr, std::string_view cDescCode);
+                               std::string_view cTaxYr, std::string_view cDescCode);
 
 // Y1, Y2 with a positive base: 5.00 from November of the tax year.
 [[nodiscard]] Decimal CalcInt7(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::string_view cSwis,
-                 std::string_view cTaxYr, std::string_view cDescCode);
+                               std::string_view cTaxYr, std::string_view cDescCode);
 
 // Interest rates from a date text "mm/dd/yyyy" and the tax-year text, as
 // fractions of 1; the third arguments are accepted and not read.

@@ -10,6 +10,7 @@ namespace calc_detail {
 namespace {
 
 // S2: due October 16; 2 % through November 1, 3 % through November 15.
+// clang-format off
 constexpr RateRow kGeneseeSchoolRows[] = {
     {{Below(1019, kOct17, kSunday)}, 0_dec},
     {{Below(1018, kOct17, kMonday)}, 0_dec},
@@ -21,8 +22,10 @@ constexpr RateRow kGeneseeSchoolRows[] = {
     {{Below(1117, kNov16, kMonday)}, 0.03_dec},
     {{Range(1017, 1115)}, 0.03_dec},
 };
+// clang-format on
 
 // S3: due October 15; 2 % through November 15.
+// clang-format off
 constexpr RateRow kNiagaraSchoolRows[] = {
     {{Below(1017, kOct15, kSunday)}, 0_dec},
     {{Below(1018, kOct15, kSaturday)}, 0_dec},
@@ -32,22 +35,27 @@ constexpr RateRow kNiagaraSchoolRows[] = {
     {{Range(1016, 1115)}, 0.02_dec},
     {{Range(1116, kYearEndMMDD)}, 0_dec},
 };
+// clang-format on
 
 // SH, S5: due October 15; 7.5 % after.
+// clang-format off
 constexpr RateRow kTownSchoolRows[] = {
     {{Below(1016)}, 0_dec},
     {{Below(1018, kOct15, kSaturday)}, 0_dec},
     {{Below(1017, kOct15, kSunday)}, 0_dec},
     {{Range(1016, 1231)}, 0.075_dec},
 };
+// clang-format on
 
 // S4: due October 15; 5 % after. Its Saturday grace covers October 17 only.
+// clang-format off
 constexpr RateRow kHdc1SchoolRows[] = {
     {{Below(1016)}, 0_dec},
     {{On(1016, kOct15, kSunday)}, 0_dec},
     {{On(1017, kOct15, kSaturday)}, 0_dec},
     {{Range(1016, 1231)}, 0.05_dec},
 };
+// clang-format on
 
 // S1, two districts: fixed windows in three tax years, nothing in others.
 struct DistrictWindow {
@@ -57,6 +65,7 @@ struct DistrictWindow {
   int charged_to;  // rate 0.02 from free_below through this, 0 after
 };
 
+// clang-format off
 constexpr DistrictWindow kYatesDistrictWindows[] = {
     {"573001", 1999, 1007, 1105},
     {"573001", 2000, 1005, 1103},
@@ -65,8 +74,10 @@ constexpr DistrictWindow kYatesDistrictWindows[] = {
     {"573401", 2000, 1002, 1103},
     {"573401", 2003, 1004, 1103},
 };
+// clang-format on
 
 // S1, every other district: 2 % in October, 3 % in November.
+// clang-format off
 constexpr RateRow kYatesSchoolRows[] = {
     {{Below(1001)}, 0_dec},
     {{Below(1003, kOct1, kSunday)}, 0_dec},
@@ -78,8 +89,10 @@ constexpr RateRow kYatesSchoolRows[] = {
     {{Below(1202, kDec1, kMonday)}, 0.03_dec},
     {{Below(1200)}, 0.03_dec},
 };
+// clang-format on
 
 // V2: due July 1; 7.5 % in July and 1.5 % more for each month to October.
+// clang-format off
 constexpr RateRow kErieVillageRows[] = {
     {{Below(703, kJul1, kSunday)}, 0_dec},
     {{Below(704, kJul1, kSaturday)}, 0_dec},
@@ -97,6 +110,7 @@ constexpr RateRow kErieVillageRows[] = {
     {{Below(1103, kOct31, kSaturday)}, 0.12_dec},
     {{Below(1100)}, 0.12_dec},
 };
+// clang-format on
 constexpr DayTest kErieVillageSeason = Range(601, 1102);
 
 // The school rules apply only to payments within the tax year.
@@ -108,21 +122,13 @@ Decimal PercentTenths(int64_t tenths) { return Decimal::FromScaled(tenths, 3); }
 
 }  // namespace
 
-Decimal GeneseeSchPen(const Date& d, int64_t tax_year) {
-  return InTaxYear(d, tax_year, kGeneseeSchoolRows);
-}
+Decimal GeneseeSchPen(const Date& d, int64_t tax_year) { return InTaxYear(d, tax_year, kGeneseeSchoolRows); }
 
-Decimal NiagaraSchPen(const Date& d, int64_t tax_year) {
-  return InTaxYear(d, tax_year, kNiagaraSchoolRows);
-}
+Decimal NiagaraSchPen(const Date& d, int64_t tax_year) { return InTaxYear(d, tax_year, kNiagaraSchoolRows); }
 
-Decimal Town_Sch_Pen(const Date& d, int64_t tax_year) {
-  return InTaxYear(d, tax_year, kTownSchoolRows);
-}
+Decimal Town_Sch_Pen(const Date& d, int64_t tax_year) { return InTaxYear(d, tax_year, kTownSchoolRows); }
 
-Decimal HDC1SchPen(const Date& d, int64_t tax_year) {
-  return InTaxYear(d, tax_year, kHdc1SchoolRows);
-}
+Decimal HDC1SchPen(const Date& d, int64_t tax_year) { return InTaxYear(d, tax_year, kHdc1SchoolRows); }
 
 Decimal YatesSchPen(const Date& d, int64_t tax_year, std::string_view school_code) {
   if (d.IsEmpty() || d.Year() != tax_year) return Decimal();
@@ -220,9 +226,7 @@ Decimal YatesSchPen(std::string_view cDate, std::string_view cTaxYr, std::string
 Decimal YatesVillage(std::string_view cDate, std::string_view cTaxYr) {
   return calc_detail::YatesVillage(DateOf(cDate), TaxYearOf(cTaxYr));
 }
-Decimal ErieVillage(std::string_view cDate, std::string_view) {
-  return calc_detail::ErieVillage(DateOf(cDate));
-}
+Decimal ErieVillage(std::string_view cDate, std::string_view) { return calc_detail::ErieVillage(DateOf(cDate)); }
 Decimal MonrowVillage(std::string_view cDate, std::string_view cTaxYr, std::string_view cSwis,
                       std::string_view cAugustDue) {
   return calc_detail::MonrowVillage(DateOf(cDate), TaxYearOf(cTaxYr), cSwis, cAugustDue == "Y");

@@ -13,10 +13,12 @@ using namespace calc_detail;
 
 // Municipalities that keep the stepped town-and-county schedule, by the first
 // four characters of their district code.
+// clang-format off
 constexpr std::string_view kFirstClassMunicipalities[] = {
     "1409", "1416", "1420", "1422", "1424", "1430", "1432", "1442",
     "1444", "1446", "1448", "1452", "1460", "1464", "1468", "1470",
 };
+// clang-format on
 
 bool IsFirstClass(std::string_view swis) {
   const std::string_view municipality = swis.substr(0, 4);
@@ -28,14 +30,17 @@ bool IsFirstClass(std::string_view swis) {
 
 // Town and county tax, other municipalities: nothing through March 15 (or the
 // Monday after), 7.5 % from then through November, nothing in December.
+// clang-format off
 constexpr RateRow kTownCountyRows[] = {
     {{On(316, kMar15, kSunday)}, 0_dec},
     {{Range(316, 317, kMar15, kSaturday)}, 0_dec},
     {{Range(316, 1199)}, 0.075_dec},
 };
+// clang-format on
 
 // Town and county tax, first-class municipalities: 1.5 % more at each of
 // February 15, March 1, March 15, March 31 and April 15.
+// clang-format off
 constexpr RateRow kFirstClassTownCountyRows[] = {
     {{Below(216)}, 0_dec},
     {{Range(216, 217, kFeb15, kSunday)}, 0_dec},
@@ -55,13 +60,13 @@ constexpr RateRow kFirstClassTownCountyRows[] = {
     {{Range(416, 417, kApr15, kSaturday)}, 0.06_dec},
     {{Range(416, 1199)}, 0.075_dec},
 };
+// clang-format on
 
 constexpr Decimal kPriorYearTownCountyRate = 0.075_dec;
 
 Decimal TownCountyRate(const Date& d, std::string_view swis) {
-  const std::span<const RateRow> rows = IsFirstClass(swis)
-                                            ? std::span<const RateRow>(kFirstClassTownCountyRows)
-                                            : std::span<const RateRow>(kTownCountyRows);
+  const std::span<const RateRow> rows = IsFirstClass(swis) ? std::span<const RateRow>(kFirstClassTownCountyRows)
+                                                           : std::span<const RateRow>(kTownCountyRows);
   return FirstMatchingRate(rows, d.MMDD(), d.Year());
 }
 
@@ -130,9 +135,9 @@ Decimal Penalty(const BillTerms& bill, const DescCodeRules& rules, const Date& p
 
 }  // namespace calc_detail
 
-Decimal CalcPen(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::string_view cSwis,
-                std::string_view cTaxYr, std::string_view cDescCode, std::string_view cSchoolCode,
-                Decimal nFees, const Date& dCutoff, std::string_view cAugustDue) {
+Decimal CalcPen(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::string_view cSwis, std::string_view cTaxYr,
+                std::string_view cDescCode, std::string_view cSchoolCode, Decimal nFees, const Date& dCutoff,
+                std::string_view cAugustDue) {
   if (dPayDate.IsEmpty()) return Decimal();
   const BillTerms bill{.amount = nAmount,
                        .credit = nCredit,

@@ -20,9 +20,8 @@ namespace pavlon {
 //               cut-off earlier than dPayDate becomes the calculation date;
 //   cAugustDue  "Y" moves the V3 due date to August 1.
 [[nodiscard]] Decimal CalcPen(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::string_view cSwis,
-                std::string_view cTaxYr, std::string_view cDescCode,
-                std::string_view cSchoolCode = {}, Decimal nFees = {}, const Date& dCutoff = {},
-                std::string_view cAugustDue = {});
+                              std::string_view cTaxYr, std::string_view cDescCode, std::string_view cSchoolCode = {},
+                              Decimal nFees = {}, const Date& dCutoff = {}, std::string_view cAugustDue = {});
 
 // "Y" when the municipality keeps the stepped town-and-county schedule (by the
 // first four characters of cSwis), else "N".

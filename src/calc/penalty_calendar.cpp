@@ -76,6 +76,7 @@ struct AugustRow {
   DateRow row;
 };
 
+// clang-format off
 constexpr AugustRow kAugustFirstRows[] = {
     {true, {{UpTo(803, kAug1, kSaturday)}, {8, 3}}},
     {true, {{UpTo(802, kAug1, kSunday)}, {8, 2}}},
@@ -84,6 +85,7 @@ constexpr AugustRow kAugustFirstRows[] = {
     {false, {{UpTo(702, kJul2, kMonday)}, {7, 2}}},
     {false, {{UpTo(701)}, {7, 1}}},
 };
+// clang-format on
 
 Date AugustFirstDue(const AsOf& d, bool august_due) {
   for (const AugustRow& r : kAugustFirstRows) {
@@ -107,6 +109,7 @@ struct DistrictDeadlines {
 constexpr std::string_view kYatesDistrict1 = "573001";
 constexpr std::string_view kYatesDistrict2 = "573401";
 
+// clang-format off
 constexpr DistrictDeadlines kDistrictDeadlines[] = {
     {kYatesDistrict1, 1999, 1007, {10, 6}, 1106, {11, 5}},
     {kYatesDistrict1, 2000, 1005, {10, 4}, 1104, {11, 3}},
@@ -115,7 +118,9 @@ constexpr DistrictDeadlines kDistrictDeadlines[] = {
     {kYatesDistrict2, 2000, 1002, {10, 1}, 1104, {11, 3}},
     {kYatesDistrict2, 2003, 1004, {10, 3}, 1104, {11, 3}},
 };
+// clang-format on
 
+// clang-format off
 constexpr DateRow kSchoolS1Rows[] = {
     {{Below(1001)}, {9, 30}},
     {{Below(1003, kOct1, kSunday)}, {10, 2}},
@@ -127,6 +132,7 @@ constexpr DateRow kSchoolS1Rows[] = {
     {{Below(1202, kDec1, kMonday)}, {12, 1}},
     {{Below(1200)}, {11, 30}},
 };
+// clang-format on
 
 Date SchoolS1Due(const AsOf& d, int64_t tax_year, std::string_view school_code) {
   for (const DistrictDeadlines& fixed : kDistrictDeadlines) {
@@ -134,13 +140,13 @@ Date SchoolS1Due(const AsOf& d, int64_t tax_year, std::string_view school_code) 
     if (d.mmdd < fixed.first_below) return DateIn(fixed.year, fixed.first_end);
     if (d.mmdd < fixed.second_below) return DateIn(fixed.year, fixed.second_end);
   }
-  if (d.year != tax_year || school_code.starts_with(kYatesDistrict2) ||
-      school_code.starts_with(kYatesDistrict1)) {
+  if (d.year != tax_year || school_code.starts_with(kYatesDistrict2) || school_code.starts_with(kYatesDistrict1)) {
     return Date();
   }
   return FirstMatchingDate(kSchoolS1Rows, d.mmdd, tax_year, d.year);
 }
 
+// clang-format off
 constexpr DateRow kSchoolS2S5Rows[] = {
     {{Below(1017, kOct15, kSunday)}, {10, 16}},
     {{Below(1018, kOct15, kSaturday)}, {10, 17}},
@@ -152,13 +158,17 @@ constexpr DateRow kSchoolS2S5Rows[] = {
     {{Below(1117, kNov15, kSunday)}, {11, 16}},
     {{Range(1017, 1115)}, {11, 15}},
 };
+// clang-format on
 
 // S3 has the October 15 and November 15 rows of S2/S5, without October 31.
+// clang-format off
 constexpr DateRow kSchoolS3Rows[] = {
     kSchoolS2S5Rows[0], kSchoolS2S5Rows[1], kSchoolS2S5Rows[2],
     kSchoolS2S5Rows[6], kSchoolS2S5Rows[7], kSchoolS2S5Rows[8],
 };
+// clang-format on
 
+// clang-format off
 constexpr DateRow kOctoberToDecemberRows[] = {
     {{Below(1017, kOct15, kSunday)}, {10, 16}},
     {{Below(1018, kOct15, kSaturday)}, {10, 17}},
@@ -171,6 +181,7 @@ constexpr DateRow kOctoberToDecemberRows[] = {
     {{Below(1200)}, {11, 30}},
     {{Always()}, {12, 31}},
 };
+// clang-format on
 
 // Rows that apply only within the tax year.
 Date TaxYearRows(const AsOf& d, int64_t tax_year, std::span<const DateRow> rows) {
@@ -186,28 +197,34 @@ Date OctoberToDecemberDue(const AsOf& d, int64_t tax_year, bool month_end_outsid
 
 // CO, T1, T2: a list of monthly deadlines, each moved off a weekend.
 // Day 0 stands for the last day of February.
+// clang-format off
 constexpr MonthDay kMarchStartSchedule[] = {
     {3, 15}, {4, 30}, {5, 31}, {6, 30}, {7, 31}, {8, 31}, {9, 30}, {10, 31}, {11, 30},
 };
+// clang-format on
 constexpr MonthDay kFebruaryStartSchedule[] = {
-    {2, 15}, {2, 0},  {3, 15}, {3, 31}, {4, 15},  {4, 30}, {5, 31},
+    {2, 15}, {2, 0},  {3, 15}, {3, 31}, {4, 15},  {4, 30},  {5, 31},
     {6, 30}, {7, 31}, {8, 31}, {9, 30}, {10, 31}, {11, 30},
 };
 
 // February 15 also moves for the holiday on the third Monday of February.
+// clang-format off
 constexpr DateRow kFebruary15Rows[] = {
     {{UpTo(216, kFeb15, kMonday)}, {2, 16}},
     {{UpTo(217, kFeb15, kSunday)}, {2, 17}},
     {{UpTo(218, kFeb16, kSunday)}, {2, 18}},
     {{UpTo(215)}, {2, 15}},
 };
+// clang-format on
 
 // May 31 also moves for the holiday on the last Monday of May.
+// clang-format off
 constexpr DateRow kMay31Rows[] = {
     {{UpTo(602, kJun1, kSunday), UpTo(602, kJun1, kMonday)}, {6, 2}},
     {{UpTo(601, kMay31, kMonday)}, {6, 1}},
     {{UpTo(531)}, {5, 31}},
 };
+// clang-format on
 
 // The end of the period of one nominal deadline when D lies in it, else empty.
 Date DeadlineEnd(const AsOf& d, MonthDay nominal, bool february_start) {
@@ -273,8 +290,7 @@ Date PeriodEnd(const BillTerms& bill, const DescCodeRules& rules, const Date& pa
 }  // namespace calc_detail
 
 Date GetCurrPenDate(const Date& dPayDate, std::string_view cTaxYr, std::string_view cDescCode,
-                    std::string_view cSchoolCode, std::string_view cScheduleFlag,
-                    std::string_view cAugustDue) {
+                    std::string_view cSchoolCode, std::string_view cScheduleFlag, std::string_view cAugustDue) {
   if (dPayDate.IsEmpty()) return Date();
   const BillTerms bill{.tax_year = TaxYearOf(cTaxYr),
                        .desc_code = cDescCode,

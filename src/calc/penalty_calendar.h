@@ -14,16 +14,16 @@ namespace pavlon {
 //                 anything else the February-start schedule;
 //   cAugustDue    "Y" turns on the August 1 deadline of code V3.
 [[nodiscard]] Date GetCurrPenDate(const Date& dPayDate, std::string_view cTaxYr, std::string_view cDescCode,
-                    std::string_view cSchoolCode = {}, std::string_view cScheduleFlag = {},
-                    std::string_view cAugustDue = {});
+                                  std::string_view cSchoolCode = {}, std::string_view cScheduleFlag = {},
+                                  std::string_view cAugustDue = {});
 
 // The end of the period after the current one (both looked up without flags).
 [[nodiscard]] Date GetNextPenDate(const Date& dPayDate, std::string_view cTaxYr, std::string_view cDescCode,
-                    std::string_view cSchoolCode = {});
+                                  std::string_view cSchoolCode = {});
 
 // The first deadline of the tax year. The first argument is accepted and not
 // read. A code longer than two characters is looked up by its characters 5-6.
 [[nodiscard]] Date GetTaxDueDate(const Date& dUnread, std::string_view cTaxYr, std::string_view cDescCode,
-                   std::string_view cSchoolCode = {});
+                                 std::string_view cSchoolCode = {});
 
 }  // namespace pavlon

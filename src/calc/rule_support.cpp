@@ -18,8 +18,7 @@ Decimal FirstMatchingRate(std::span<const RateRow> rows, int mmdd, int64_t bound
   return Decimal();
 }
 
-Date FirstMatchingDate(std::span<const DateRow> rows, int mmdd, int64_t boundary_year,
-                       int64_t result_year) {
+Date FirstMatchingDate(std::span<const DateRow> rows, int mmdd, int64_t boundary_year, int64_t result_year) {
   for (const DateRow& row : rows) {
     for (const DayTest& test : row.any) {
       if (test.Holds(mmdd, boundary_year)) return DateIn(result_year, row.result);

@@ -46,11 +46,10 @@ struct MonthDay {
   constexpr bool IsSet() const { return month != 0; }
 };
 
-inline constexpr MonthDay kFeb15{2, 15}, kFeb16{2, 16}, kMar1{3, 1}, kMar15{3, 15},
-    kMar31{3, 31}, kApr15{4, 15}, kJul1{7, 1}, kJul2{7, 2}, kJul3{7, 3}, kJul31{7, 31},
-    kAug1{8, 1}, kAug31{8, 31}, kSep30{9, 30}, kOct1{10, 1}, kOct15{10, 15}, kOct17{10, 17},
-    kOct31{10, 31}, kNov1{11, 1}, kNov2{11, 2}, kNov15{11, 15}, kNov16{11, 16}, kNov30{11, 30},
-    kDec1{12, 1}, kDec15{12, 15};
+inline constexpr MonthDay kFeb15{2, 15}, kFeb16{2, 16}, kMar1{3, 1}, kMar15{3, 15}, kMar31{3, 31}, kApr15{4, 15},
+    kJul1{7, 1}, kJul2{7, 2}, kJul3{7, 3}, kJul31{7, 31}, kAug1{8, 1}, kAug31{8, 31}, kSep30{9, 30}, kOct1{10, 1},
+    kOct15{10, 15}, kOct17{10, 17}, kOct31{10, 31}, kNov1{11, 1}, kNov2{11, 2}, kNov15{11, 15}, kNov16{11, 16},
+    kNov30{11, 30}, kDec1{12, 1}, kDec15{12, 15};
 
 // The date month/day in `year`; empty when that is no date (a tax year
 // outside 1..9999, February 29 of a common year).
@@ -85,13 +84,9 @@ inline constexpr int kYearEndMMDD = 9999;  // above every month-day number
 [[nodiscard]] constexpr DayTest Range(int from, int to, MonthDay boundary, int weekday) {
   return {from, to, boundary, weekday};
 }
-[[nodiscard]] constexpr DayTest On(int mmdd, MonthDay boundary, int weekday) {
-  return {mmdd, mmdd, boundary, weekday};
-}
+[[nodiscard]] constexpr DayTest On(int mmdd, MonthDay boundary, int weekday) { return {mmdd, mmdd, boundary, weekday}; }
 [[nodiscard]] constexpr DayTest UpTo(int last) { return {0, last}; }
-[[nodiscard]] constexpr DayTest UpTo(int last, MonthDay boundary, int weekday) {
-  return {0, last, boundary, weekday};
-}
+[[nodiscard]] constexpr DayTest UpTo(int last, MonthDay boundary, int weekday) { return {0, last, boundary, weekday}; }
 [[nodiscard]] constexpr DayTest Always() { return {0, kYearEndMMDD}; }
 
 // A rate-table row: its rate applies when any of its tests holds.
@@ -114,7 +109,7 @@ struct DateRow {
 
 // The result of the first row that holds, in `result_year`; empty when none.
 [[nodiscard]] Date FirstMatchingDate(std::span<const DateRow> rows, int mmdd, int64_t boundary_year,
-                       int64_t result_year);
+                                     int64_t result_year);
 
 // Month-start graces: a payment early in a month still counts in the month
 // before, because that month's end fell on a weekend.

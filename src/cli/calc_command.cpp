@@ -71,6 +71,7 @@ Result DateAndYearRate(const Args& a) {
   return Number(Rule(a.text[0], a.text[1]));
 }
 
+// clang-format off
 const Function kFunctions[] = {
     {"GetCurrPenDate",
      {kPayDate, kTaxYr, kDescCode, kSchoolCode, {"cScheduleFlag", ArgKind::kText}, {"cAugustDue", ArgKind::kText}},
@@ -138,6 +139,7 @@ const Function kFunctions[] = {
     {"MonrowVillage", {kDateText, kTaxYr, kSwis, {"cAugustDue", ArgKind::kText}}, 4, 2, ResultKind::kRate,
      [](const Args& a) { return Number(MonrowVillage(a.text[0], a.text[1], a.text[2], a.text[3])); }},
 };
+// clang-format on
 
 const Function* FindFunction(std::string_view name) {
   for (const Function& f : kFunctions) {
@@ -169,12 +171,12 @@ class LineEvaluator {
     if (f == nullptr) return Error("unknown function \"" + std::string(fields[0]) + "\"");
     const size_t arg_count = field_count - 1;
     if (arg_count > f->param_count) {
-      return Fail(*f, " takes at most " + std::to_string(f->param_count) + " arguments, got " +
-                          std::to_string(arg_count));
+      return Fail(*f,
+                  " takes at most " + std::to_string(f->param_count) + " arguments, got " + std::to_string(arg_count));
     }
     if (arg_count < f->required) {
-      return Fail(*f, " needs at least " + std::to_string(f->required) + " arguments, got " +
-                          std::to_string(arg_count));
+      return Fail(*f,
+                  " needs at least " + std::to_string(f->required) + " arguments, got " + std::to_string(arg_count));
     }
     Args args;
     for (size_t i = 0; i < arg_count; ++i) {
@@ -223,11 +225,8 @@ class LineEvaluator {
         args.text[i] = field;
         return true;
       }
-      case ArgKind::kText:
-        args.text[i] = field;
-        return true;
-      case ArgKind::kUnread:
-        return true;
+      case ArgKind::kText: args.text[i] = field; return true;
+      case ArgKind::kUnread: return true;
     }
     return true;
   }
@@ -243,19 +242,15 @@ class LineEvaluator {
         out_ += f.result == ResultKind::kAmount ? shown.ToFixed(kAmountPlaces) : shown.ToPlain();
         return true;
       }
-      case ResultKind::kDate:
-        out_ += result.date.Text();
-        return true;
-      case ResultKind::kYesNo:
-        out_ += result.yes_no;
-        return true;
+      case ResultKind::kDate: out_ += result.date.Text(); return true;
+      case ResultKind::kYesNo: out_ += result.yes_no; return true;
     }
     return true;
   }
 
   bool BadArgument(const Function& f, size_t i, std::string_view field, std::string_view why) {
     return Fail(f, " argument " + std::to_string(i + 1) + " (" + std::string(f.params[i].name) + "): \"" +
-                            std::string(field) + "\" " + std::string(why));
+                       std::string(field) + "\" " + std::string(why));
   }
 
   bool Fail(const Function& f, const std::string& detail) { return Error(std::string(f.name) + detail); }

@@ -8,8 +8,6 @@ void ConsolePlatform::ShowMessage(const QString& caption, const QString&, Messag
   std::fprintf(stderr, "%s\n", caption.toLocal8Bit().constData());
 }
 
-void ConsolePlatform::ShowNotice(const QString& text) {
-  std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-}
+void ConsolePlatform::ShowNotice(const QString& text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); }
 
 }  // namespace pavlon

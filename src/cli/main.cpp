@@ -3,8 +3,8 @@
 #include "cli/console_platform.h"
 #include "cli/sample_data.h"
 #include "config/database_connection.h"
-#include "config/shell_context.h"
 #include "config/settings_file.h"
+#include "config/shell_context.h"
 #include "posting/bill_table.h"
 #include "posting/payment_import.h"
 #include "reversal/payment_reversal.h"
@@ -39,7 +39,8 @@ constexpr const char* kUsage =
     "  import FILE [--home DIR] [--connect CONN]\n"
     "      post a TCWEBFMA payment file and recompute the amounts due of unpaid bills\n"
     "  delete-payment BILL [--home DIR] [--connect CONN]\n"
-    "      delete the payment of bill BILL and write its fresh schedule; the old payment is kept in DeletedPayments.csv\n"
+    "      delete the payment of bill BILL and write its fresh schedule; the old payment is kept in "
+    "DeletedPayments.csv\n"
     "  upload [--home DIR] [--port P]\n"
     "      send the extract to the web server with the settings' address and upload account\n"
     "  new-year [--home DIR] [--port P] [--year YYYY]\n"
@@ -63,7 +64,7 @@ class Arguments {
     const char* command;
     const char* description;
     std::vector<std::pair<QString, QString>> positional;  // the required arguments in order: name, meaning
-    QStringList options;     // names among the shared options below
+    QStringList options;                                  // names among the shared options below
   };
 
   explicit Arguments(const Syntax& syntax) : syntax_(syntax) {
@@ -84,10 +85,10 @@ class Arguments {
     }
     const QStringList given = parser_.positionalArguments();
     const auto wanted = static_cast<qsizetype>(syntax_.positional.size());
-    if (given.size() > wanted)
-      return UsageError(QStringLiteral("unexpected argument \"%1\"").arg(given.value(wanted)));
+    if (given.size() > wanted) return UsageError(QStringLiteral("unexpected argument \"%1\"").arg(given.value(wanted)));
     if (given.size() < wanted)
-      return UsageError(QStringLiteral("%1 is missing").arg(syntax_.positional[static_cast<size_t>(given.size())].first));
+      return UsageError(
+          QStringLiteral("%1 is missing").arg(syntax_.positional[static_cast<size_t>(given.size())].first));
     return std::nullopt;
   }
 
@@ -114,19 +115,21 @@ class Arguments {
     const int value = Value(name).toInt(&ok);
     if (ok && value >= low && value <= high) return value;
     status = BadValue(QStringLiteral("--%1 takes a whole number from %2 to %3, not \"%4\"")
-                            .arg(name)
-                            .arg(low)
-                            .arg(high)
-                            .arg(Value(name)));
+                          .arg(name)
+                          .arg(low)
+                          .arg(high)
+                          .arg(Value(name)));
     return std::nullopt;
   }
 
   [[nodiscard]] ProgramFolder HomeFolder() const {
-    return ProgramFolder(IsSet(QStringLiteral("home")) ? Value(QStringLiteral("home")) : ProgramFolder::ExecutableFolder());
+    return ProgramFolder(IsSet(QStringLiteral("home")) ? Value(QStringLiteral("home"))
+                                                       : ProgramFolder::ExecutableFolder());
   }
 
  private:
   static QCommandLineOption SharedOption(const QString& name) {
+    // clang-format off
     static const QMap<QString, QPair<QString, QString>> kOptions = {
         {QStringLiteral("home"), {QStringLiteral("The program folder; its Pavlon folder holds the settings, the extract and the journal."), QStringLiteral("DIR")}},
         {QStringLiteral("connect"), {QStringLiteral("An ODBC DSN or connection string to use instead of the remembered data source."), QStringLiteral("CONN")}},
@@ -136,6 +139,7 @@ class Arguments {
         {QStringLiteral("payments"), {QStringLiteral("Records in the sample payment file."), QStringLiteral("M")}},
         {QStringLiteral("seed"), {QStringLiteral("Seed of the sample's random numbers."), QStringLiteral("S")}},
     };
+    // clang-format on
     const auto option = kOptions.value(name);
     return QCommandLineOption(name, option.first, option.second);
   }
@@ -144,9 +148,8 @@ class Arguments {
     QString text = parser_.helpText();
     // Qt names the program by its full path; the command's own name reads better.
     const qsizetype end = text.indexOf(QLatin1Char('\n'));
-    const QString usage = QStringLiteral("Usage: pavlon-cli %1 [options]%2")
-                              .arg(QLatin1String(syntax_.command),
-                                   ArgumentNames());
+    const QString usage =
+        QStringLiteral("Usage: pavlon-cli %1 [options]%2").arg(QLatin1String(syntax_.command), ArgumentNames());
     return usage + text.mid(end);
   }
 
@@ -161,7 +164,9 @@ class Arguments {
 };
 
 int Sample(const QStringList& rest) {
-  Arguments args({"sample", "Writes a sample extract, payment file TCWEBFMA and settings under DIR/Pavlon.", {},
+  Arguments args({"sample",
+                  "Writes a sample extract, payment file TCWEBFMA and settings under DIR/Pavlon.",
+                  {},
                   {"home", "bills", "payments", "seed"}});
   if (const auto done = args.Parse(rest)) return *done;
   int status = kSuccess;
@@ -201,8 +206,10 @@ QString DataSource(const Arguments& args, const SettingsFile& settings) {
 }
 
 int Import(const QStringList& rest) {
-  Arguments args({"import", "Posts a TCWEBFMA payment file and recomputes the amounts due of unpaid bills.",
-                  {{QStringLiteral("FILE"), QStringLiteral("The payment file (TCWEBFMA) to post.")}}, {"home", "connect"}});
+  Arguments args({"import",
+                  "Posts a TCWEBFMA payment file and recomputes the amounts due of unpaid bills.",
+                  {{QStringLiteral("FILE"), QStringLiteral("The payment file (TCWEBFMA) to post.")}},
+                  {"home", "connect"}});
   if (const auto done = args.Parse(rest)) return *done;
   const QString file = args.Positional(0);
   const QFileInfo info(file);
@@ -230,7 +237,8 @@ int DeletePayment(const QStringList& rest) {
   if (const auto done = args.Parse(rest)) return *done;
   bool isNumber = false;
   const qint64 billNo = args.Positional(0).toLongLong(&isNumber);
-  if (!isNumber || billNo <= 0) return Arguments::BadValue(QStringLiteral("\"%1\" is not a bill number").arg(args.Positional(0)));
+  if (!isNumber || billNo <= 0)
+    return Arguments::BadValue(QStringLiteral("\"%1\" is not a bill number").arg(args.Positional(0)));
   DatabaseConnection connection;
   if (QString error = Connect(args, connection); !error.isEmpty()) return Fail(error);
 
@@ -259,11 +267,13 @@ int Transfer(const QStringList& rest, bool newYear) {
   Arguments args = newYear ? Arguments({"new-year",
                                         "Fetches the new year's extract from the server's /Data/ folder; the old "
                                         "one is kept as NAME-YYYY.mdb.",
-                                        {}, {"home", "port", "year"}})
+                                        {},
+                                        {"home", "port", "year"}})
                            : Arguments({"upload",
                                         "Sends the extract to the web server with the settings' address and "
                                         "upload account.",
-                                        {}, {"home", "port"}});
+                                        {},
+                                        {"home", "port"}});
   if (const auto done = args.Parse(rest)) return *done;
   int status = kSuccess;
   const auto port = args.Whole(QStringLiteral("port"), 21, 1, 65535, status);
@@ -289,7 +299,8 @@ int Calc(const QStringList& rest) {
   Arguments args({"calc",
                   "Evaluates penalty and interest rules: one tab-separated line per call on standard input, "
                   "one result line each on standard output.",
-                  {}, {}});
+                  {},
+                  {}});
   if (const auto done = args.Parse(rest)) return *done;
   // The evaluator streams millions of lines; C stdio is not used alongside it.
   std::ios::sync_with_stdio(false);

@@ -29,14 +29,14 @@ const char* const kBillTableDefinition =
 
 namespace {
 
-constexpr std::array kDescCodes = {"CO", "T1", "T2", "C1", "C2", "C3", "FE", "N1", "S1", "S2", "S3",
-                                   "S4", "S5", "SH", "V1", "V2", "V3", "Y1", "Y2"};
+constexpr std::array kDescCodes = {"CO", "T1", "T2", "C1", "C2", "C3", "FE", "N1", "S1", "S2",
+                                   "S3", "S4", "S5", "SH", "V1", "V2", "V3", "Y1", "Y2"};
 // District codes: first-class towns (1420, 1409), the village with the half-step rate (264001), others.
 constexpr std::array kDistricts = {"142001", "140901", "264001", "264089", "573089", "461800", "573401"};
 constexpr std::array kSchools = {"573001", "573401", "264801", "461801", "142601"};
 constexpr std::array kTaxYears = {"2025", "2026", "2026", "2024"};
 constexpr std::array kStreets = {"Main St", "Lake Rd", "Church St", "Maple Ave", "County Rte 14", "Elm St"};
-constexpr std::array kOwners = {"Smith John", "Jones Mary", "O'Brien Kathleen", "Miller Farms LLC",
+constexpr std::array kOwners = {"Smith John",  "Jones Mary",   "O'Brien Kathleen", "Miller Farms LLC",
                                 "Garcia Luis", "Brown Estate", "Wilson Ann & Tom"};
 
 struct SampleBill {
@@ -168,7 +168,7 @@ std::string PaymentFile(const std::vector<SampleBill>& bills, const SampleOption
       record.billNo = bill.billNo;
       record.sbl = bill.sbl;
       int64_t web = bill.billCents;
-      if (i % 20 == 7) web -= 50;   // billed lower on the web: a credit
+      if (i % 20 == 7) web -= 50;    // billed lower on the web: a credit
       if (i % 20 == 13) web += 100;  // billed higher on the web: the tax changed
       record.webBillAmount = Decimal::FromCents(web);
       record.taxPaid = Decimal::FromCents(web);

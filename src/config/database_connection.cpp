@@ -58,9 +58,8 @@ QString ShownDataSource(const QString& source) {
   QStringList parts = source.split(QLatin1Char(';'));
   for (QString& part : parts) {
     const QString key = part.section(QLatin1Char('='), 0, 0).trimmed();
-    if (part.contains(QLatin1Char('=')) &&
-        (key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
-         key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0))
+    if (part.contains(QLatin1Char('=')) && (key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
+                                            key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0))
       part = key + QStringLiteral("=****");
   }
   return parts.join(QLatin1Char(';'));
@@ -80,8 +79,8 @@ QStringList ListOdbcDataSources() {
   SQLSMALLINT nameLength = 0;
   SQLSMALLINT descriptionLength = 0;
   SQLUSMALLINT direction = SQL_FETCH_FIRST;
-  while (SQL_SUCCEEDED(SQLDataSources(env, direction, name, sizeof name, &nameLength, description,
-                                     sizeof description, &descriptionLength))) {
+  while (SQL_SUCCEEDED(SQLDataSources(env, direction, name, sizeof name, &nameLength, description, sizeof description,
+                                      &descriptionLength))) {
     names << QString::fromUtf8(reinterpret_cast<const char*>(name));
     direction = SQL_FETCH_NEXT;
   }

@@ -11,25 +11,50 @@ namespace pavlon {
 class SetUpWin : public TemplateWindow {
   Q_OBJECT
  public:
-  enum ControlId { kFileName = 100, kIP = 101, kUserName = 102, kPassword = 103, kSave = 104,
-                   kPassword1 = 110, kUserName1 = 112 };
+  enum ControlId {
+    kFileName = 100,
+    kIP = 101,
+    kUserName = 102,
+    kPassword = 103,
+    kSave = 104,
+    kPassword1 = 110,
+    kUserName1 = 112
+  };
 
   SetUpWin(ShellContext& owner, QWidget* parent = nullptr);
 
   void PostInit();
 
   [[nodiscard]] QString hFileName() const { return EditText(kFileName); }
-  QString hFileName(const QString& value) { SetEditText(kFileName, value); return value; }
+  QString hFileName(const QString& value) {
+    SetEditText(kFileName, value);
+    return value;
+  }
   [[nodiscard]] QString hIP() const { return EditText(kIP); }
-  QString hIP(const QString& value) { SetEditText(kIP, value); return value; }
+  QString hIP(const QString& value) {
+    SetEditText(kIP, value);
+    return value;
+  }
   [[nodiscard]] QString hUserName() const { return EditText(kUserName); }
-  QString hUserName(const QString& value) { SetEditText(kUserName, value); return value; }
+  QString hUserName(const QString& value) {
+    SetEditText(kUserName, value);
+    return value;
+  }
   [[nodiscard]] QString hPassword() const { return EditText(kPassword); }
-  QString hPassword(const QString& value) { SetEditText(kPassword, value); return value; }
+  QString hPassword(const QString& value) {
+    SetEditText(kPassword, value);
+    return value;
+  }
   [[nodiscard]] QString hUserName1() const { return EditText(kUserName1); }
-  QString hUserName1(const QString& value) { SetEditText(kUserName1, value); return value; }
+  QString hUserName1(const QString& value) {
+    SetEditText(kUserName1, value);
+    return value;
+  }
   [[nodiscard]] QString hPassword1() const { return EditText(kPassword1); }
-  QString hPassword1(const QString& value) { SetEditText(kPassword1, value); return value; }
+  QString hPassword1(const QString& value) {
+    SetEditText(kPassword1, value);
+    return value;
+  }
 
  public slots:
   void PushButton1();

@@ -182,8 +182,9 @@ struct Rewrite {
 
 Rewrite RewriteSettings(std::string_view original, const std::vector<std::pair<const char*, QString>>& values) {
   if (const size_t nul = original.find('\0'); nul != std::string_view::npos) {
-    return {{}, QStringLiteral("it holds a NUL byte (byte %1), and rewriting it would lose everything after that byte")
-                    .arg(nul + 1)};
+    return {{},
+            QStringLiteral("it holds a NUL byte (byte %1), and rewriting it would lose everything after that byte")
+                .arg(nul + 1)};
   }
   const size_t trailingComments = TrailingCommentsStart(original);
   CSimpleIniA ini;
@@ -222,15 +223,15 @@ QString SettingsFile::Write(const std::vector<std::pair<const char*, QString>>& 
   if (!folder_.EnsurePavlonDir()) return QStringLiteral("Cannot create the folder %1").arg(folder_.PavlonDir());
   const std::optional<QByteArray> bytes = ReadSettingsBytes(path);
   if (!bytes) return QStringLiteral("Cannot read the settings file %1").arg(path);
-  const Rewrite rewrite = RewriteSettings(std::string_view(bytes->constData(), static_cast<size_t>(bytes->size())), values);
-  if (!rewrite.refusal.isEmpty()) return QStringLiteral("The settings file %1 is left as it is: %2.").arg(path, rewrite.refusal);
+  const Rewrite rewrite =
+      RewriteSettings(std::string_view(bytes->constData(), static_cast<size_t>(bytes->size())), values);
+  if (!rewrite.refusal.isEmpty())
+    return QStringLiteral("The settings file %1 is left as it is: %2.").arg(path, rewrite.refusal);
   const std::string& text = rewrite.text;
 
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) ||
-      !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-      file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-      !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+      file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.commit()) {
     return QStringLiteral("Cannot write the settings file %1: %2").arg(path, file.errorString());
   }
   return {};

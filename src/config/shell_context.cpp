@@ -50,7 +50,8 @@ QString ShellContext::PromptForDataSource(const QString& problem) {
   while (const auto source = platform_.ChooseDataSource(choices)) {
     const QString error = oConn->Connect(*source);
     if (error.isEmpty()) return *source;
-    platform_.ShowMessage(QStringLiteral("Cannot connect to %1").arg(ShownDataSource(*source)), error, MessageIcon::Exclamation);
+    platform_.ShowMessage(QStringLiteral("Cannot connect to %1").arg(ShownDataSource(*source)), error,
+                          MessageIcon::Exclamation);
   }
   return {};
 }
@@ -70,7 +71,8 @@ bool ShellContext::SetConnection() {
   if (!oConn->IsConnected()) return false;
   const QString missingTable = BillTable::CheckTableExists(oConn->Database());
   if (missingTable.isEmpty()) return true;
-  platform_.ShowMessage(QStringLiteral("No bill table in %1").arg(ShownDataSource(cLastFile)), missingTable, MessageIcon::Exclamation);
+  platform_.ShowMessage(QStringLiteral("No bill table in %1").arg(ShownDataSource(cLastFile)), missingTable,
+                        MessageIcon::Exclamation);
   return false;
 }
 

@@ -18,7 +18,7 @@ struct DataSourceChoices {
   QString extractFolder;  // where "pick another database file" starts
   // The connection string of a database file the user picks; empty when none may be picked.
   std::function<QString(const QString& databaseFile)> fileConnectionString;
-  QString problem;        // why the prompt is shown (the remembered source failed), empty on a first start
+  QString problem;  // why the prompt is shown (the remembered source failed), empty on a first start
 };
 
 // Everything an engine or window needs from the person at the screen. The GUI

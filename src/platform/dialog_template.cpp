@@ -46,9 +46,9 @@ QWidget* TemplateWindow::Build(const ControlTemplate& control, const QFont& dial
     case ControlKind::FixedText:
     case ControlKind::Picture: {
       auto* label = new QLabel(text, this);
-      label->setAlignment((control.style & kRightAligned)  ? Qt::AlignRight | Qt::AlignVCenter
-                          : (control.style & kCentered) ? Qt::AlignCenter
-                                                        : Qt::AlignLeft | Qt::AlignVCenter);
+      label->setAlignment((control.style & kRightAligned) ? Qt::AlignRight | Qt::AlignVCenter
+                          : (control.style & kCentered)   ? Qt::AlignCenter
+                                                          : Qt::AlignLeft | Qt::AlignVCenter);
       widget = label;
       break;
     }
@@ -61,12 +61,8 @@ QWidget* TemplateWindow::Build(const ControlTemplate& control, const QFont& dial
       widget = edit;
       break;
     }
-    case ControlKind::PushButton:
-      widget = new QPushButton(text, this);
-      break;
-    case ControlKind::Area:
-      widget = new QWidget(this);
-      break;
+    case ControlKind::PushButton: widget = new QPushButton(text, this); break;
+    case ControlKind::Area: widget = new QWidget(this); break;
   }
   widget->setObjectName(QString::fromLatin1(control.name));
   widget->setFont(control.font ? ResolveFont(*control.font) : dialogFont);

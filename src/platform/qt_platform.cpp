@@ -45,8 +45,8 @@ std::optional<QString> PromptForDataSource(QWidget* owner, const DataSourceChoic
   if (choices.fileConnectionString) {
     auto* browse = new QPushButton(QStringLiteral("Database File..."), &dialog);
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
-      const QString file = QFileDialog::getOpenFileName(&dialog, QStringLiteral("Select Database File"),
-                                                        choices.extractFolder);
+      const QString file =
+          QFileDialog::getOpenFileName(&dialog, QStringLiteral("Select Database File"), choices.extractFolder);
       if (!file.isEmpty()) sources->setCurrentText(choices.fileConnectionString(file));
     });
     layout->addWidget(browse);

@@ -17,13 +17,13 @@ inline constexpr const char* kNoDueDateText = "        ";
 // What a web payment writes into its bill.
 struct PaymentPosting {
   qint64 billNo = 0;
-  Decimal billAmt;      // the bill's own BillAmt, written back unchanged
+  Decimal billAmt;  // the bill's own BillAmt, written back unchanged
   Decimal credit;
-  QString creditNo;     // two blanks after a web payment
+  QString creditNo;  // two blanks after a web payment
   Decimal penalty;
-  Decimal totalPaid;    // TotalTax and CashAmt
-  QString paidDate;     // Paid_Date and Post_Date, "mm/dd/yyyy" as cut from the record
-  QString paidFlag;     // "P" or one blank
+  Decimal totalPaid;  // TotalTax and CashAmt
+  QString paidDate;   // Paid_Date and Post_Date, "mm/dd/yyyy" as cut from the record
+  QString paidFlag;   // "P" or one blank
 };
 
 // Which row of the bill table a recalculated schedule goes back to. Rows are

@@ -179,9 +179,7 @@ OdbcStatement& BillTable::Prepared(Statement statement) {
   QString text;
   std::vector<Parameter> parameters;
   switch (statement) {
-    case Statement::kTakeWriteLock:
-      text = QStringLiteral("UPDATE ARLMYR Set Bill_No = Bill_No WHERE 1 = 0");
-      break;
+    case Statement::kTakeWriteLock: text = QStringLiteral("UPDATE ARLMYR Set Bill_No = Bill_No WHERE 1 = 0"); break;
     case Statement::kFindBillByNumber:
       text = QStringLiteral("Select BillAmt,Bill_No from ArlmYr where Bill_No = ?");
       parameters = {Parameter::kWhole};
@@ -191,10 +189,11 @@ OdbcStatement& BillTable::Prepared(Statement statement) {
       parameters = {Parameter::kWhole, Parameter::kText};
       break;
     case Statement::kPostPayment:
-      text = QStringLiteral("UPDATE ARLMYR Set BillAmt = ?,Credit = ?,CreditNo = ?,Penalty = ?,TotalTax = ?,"
-                            "Paid_Date = ?,Paid_Flag = ?,Post_Date = ?,Teller = 'LC',CashAmt = ?,"
-                            "BalDue = null,DueDate = '  ',PayDue1 = null,DueDate1 = '  ',PayDue2 = null,"
-                            "DueDate2 = '  ' WHERE Bill_no = ?");
+      text = QStringLiteral(
+          "UPDATE ARLMYR Set BillAmt = ?,Credit = ?,CreditNo = ?,Penalty = ?,TotalTax = ?,"
+          "Paid_Date = ?,Paid_Flag = ?,Post_Date = ?,Teller = 'LC',CashAmt = ?,"
+          "BalDue = null,DueDate = '  ',PayDue1 = null,DueDate1 = '  ',PayDue2 = null,"
+          "DueDate2 = '  ' WHERE Bill_no = ?");
       parameters = {Parameter::kDecimalText, Parameter::kDecimalText, Parameter::kText, Parameter::kDecimalText,
                     Parameter::kDecimalText, Parameter::kText,        Parameter::kText, Parameter::kText,
                     Parameter::kDecimalText, Parameter::kWhole};
@@ -214,8 +213,9 @@ OdbcStatement& BillTable::Prepared(Statement statement) {
                                ? QStringLiteral(" AND rowid > ? ORDER BY rowid LIMIT %1").arg(kUnpaidReadPage)
                            : identity == RowIdentity::kBillNo ? QStringLiteral(" AND Bill_No is not null")
                                                               : QString();
-      text = QStringLiteral("Select %1,Bill_No,FileKey,TaxYr,DescCode,BillAmt,Credit,Fees,SchoolCode "
-                            "from ArlmYr where (Paid_Flag = ' ' OR Paid_Flag is null)%2")
+      text = QStringLiteral(
+                 "Select %1,Bill_No,FileKey,TaxYr,DescCode,BillAmt,Credit,Fees,SchoolCode "
+                 "from ArlmYr where (Paid_Flag = ' ' OR Paid_Flag is null)%2")
                  .arg(key, page);
       if (identity == RowIdentity::kRowid) parameters = {Parameter::kWhole};
       break;
@@ -225,9 +225,10 @@ OdbcStatement& BillTable::Prepared(Statement statement) {
       const QString key = identity == RowIdentity::kRowid  ? QStringLiteral("rowid = ?")
                           : identity == RowIdentity::kCtid ? QStringLiteral("ctid = CAST(? AS tid)")
                                                            : QStringLiteral("Bill_No = ?");
-      text = QStringLiteral("UPDATE ARLMYR Set Paid_Flag = ' ',Teller = ' ',BalDue = ?,DueDate = ?,"
-                            "PayDue1 = ?,DueDate1 = ?,PayDue2 = ?,DueDate2 = ? "
-                            "WHERE %1 AND (Paid_Flag = ' ' OR Paid_Flag is null)")
+      text = QStringLiteral(
+                 "UPDATE ARLMYR Set Paid_Flag = ' ',Teller = ' ',BalDue = ?,DueDate = ?,"
+                 "PayDue1 = ?,DueDate1 = ?,PayDue2 = ?,DueDate2 = ? "
+                 "WHERE %1 AND (Paid_Flag = ' ' OR Paid_Flag is null)")
                  .arg(key);
       parameters = ScheduleThen({identity == RowIdentity::kCtid ? Parameter::kText : Parameter::kWhole});
       break;
@@ -247,17 +248,19 @@ OdbcStatement& BillTable::Prepared(Statement statement) {
       parameters = {Parameter::kWhole};
       break;
     case Statement::kListPlaceholder:
-      text = QStringLiteral("SELECT SblPrt,Bill_No,Addr_No,Addr_Name,Paid_Date,TotalTax,Own1 "
-                            "FROM ArlmYr WHERE Bill_No = ? ORDER BY Bill_No");
+      text = QStringLiteral(
+          "SELECT SblPrt,Bill_No,Addr_No,Addr_Name,Paid_Date,TotalTax,Own1 "
+          "FROM ArlmYr WHERE Bill_No = ? ORDER BY Bill_No");
       parameters = {Parameter::kWhole};
       break;
     case Statement::kClearPayment:
       // A NULL SBL or tax year reads as empty text; COALESCE lets the row read that way still match.
-      text = QStringLiteral("UPDATE ARLMYR Set TotalTax = 0.00,Penalty = 0.00,Paid_Date = '  ',Post_Date = '  ',"
-                            "CashAmt = 0.00,Credit = 0.00,CreditNo = '  ',Paid_Flag = ' ',Teller = ' ',"
-                            "BalDue = ?,DueDate = ?,PayDue1 = ?,DueDate1 = ?,PayDue2 = ?,DueDate2 = ? "
-                            "WHERE Bill_No = ? AND Paid_Flag = 'P' AND COALESCE(SblPrt, '') = ? "
-                            "AND COALESCE(TaxYr, '') = ?");
+      text = QStringLiteral(
+          "UPDATE ARLMYR Set TotalTax = 0.00,Penalty = 0.00,Paid_Date = '  ',Post_Date = '  ',"
+          "CashAmt = 0.00,Credit = 0.00,CreditNo = '  ',Paid_Flag = ' ',Teller = ' ',"
+          "BalDue = ?,DueDate = ?,PayDue1 = ?,DueDate1 = ?,PayDue2 = ?,DueDate2 = ? "
+          "WHERE Bill_No = ? AND Paid_Flag = 'P' AND COALESCE(SblPrt, '') = ? "
+          "AND COALESCE(TaxYr, '') = ?");
       parameters = ScheduleThen({Parameter::kWhole, Parameter::kText, Parameter::kText});
       break;
   }

@@ -53,16 +53,17 @@ QString OdbcDbmsName(const QSqlDatabase& db) {
   SQLSMALLINT length = 0;
   if (!SQL_SUCCEEDED(SQLGetInfoW(connection, SQL_DBMS_NAME, name, sizeof name, &length)))
     throw DatabaseError(DescribedError(QStringLiteral("Cannot ask the driver for its database's name"),
-                                   DiagnosticText(SQL_HANDLE_DBC, connection)));
+                                       DiagnosticText(SQL_HANDLE_DBC, connection)));
   return QString::fromUtf16(reinterpret_cast<const char16_t*>(name));
 }
 
-OdbcStatement::OdbcStatement(const QSqlDatabase& db, const QString& statement, const std::vector<Parameter>& parameters) {
+OdbcStatement::OdbcStatement(const QSqlDatabase& db, const QString& statement,
+                             const std::vector<Parameter>& parameters) {
   const SQLHDBC connection = ConnectionHandle(db);
   SQLHSTMT handle = SQL_NULL_HSTMT;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &handle)))
-    throw DatabaseError(
-        DescribedError(QStringLiteral("Cannot prepare \"%1\"").arg(statement), DiagnosticText(SQL_HANDLE_DBC, connection)));
+    throw DatabaseError(DescribedError(QStringLiteral("Cannot prepare \"%1\"").arg(statement),
+                                       DiagnosticText(SQL_HANDLE_DBC, connection)));
   statement_ = handle;
   if (!SQL_SUCCEEDED(SQLPrepareW(handle, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(statement.utf16())),
                                  static_cast<SQLINTEGER>(statement.size())))) {

@@ -103,8 +103,8 @@ void PaymentImport::PostFile(const QString& fileName, LoadTotals& totals) {
   file.FileStart();
   std::string first = ReadRecord(file, fileName, 0);
   if (const QString reason = NotAPaymentFileReason(first); !reason.isEmpty()) {
-    throw PaymentFileError(
-        QStringLiteral("%1 is not a payment file: %2. Nothing was posted.").arg(fileName, reason), true);
+    throw PaymentFileError(QStringLiteral("%1 is not a payment file: %2. Nothing was posted.").arg(fileName, reason),
+                           true);
   }
   PostRecords(file, std::move(first), totals);
   file.Close();
@@ -152,9 +152,9 @@ void PaymentImport::PostRecord(std::string_view text, LoadTotals& totals) {
 
     bool posted = true;
     if (record.paid) {
-      const PaymentPosting posting{record.billNo, *billAmt,       credit,
+      const PaymentPosting posting{record.billNo,        *billAmt,           credit,
                                    QStringLiteral("  "), record.penaltyPaid, record.TotalPaid(),
-                                   record.paymentDate,    record.PaidFlag()};
+                                   record.paymentDate,   record.PaidFlag()};
       posted = table_.PostPayment(posting) > 0;
     }
     if (!posted) {

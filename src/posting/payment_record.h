@@ -16,13 +16,13 @@ inline constexpr int kPaymentRecordSize = 704;
 // One payment record as the posting pass uses it.
 struct PaymentRecord {
   qint64 billNo = 0;
-  QString billText;           // the bill number without leading zeros or blanks
-  Decimal webBillAmount;      // the bill amount as billed on the web
-  bool paid = false;          // paid indicator "Y"
+  QString billText;       // the bill number without leading zeros or blanks
+  Decimal webBillAmount;  // the bill amount as billed on the web
+  bool paid = false;      // paid indicator "Y"
   Decimal taxPaid;
   Decimal penaltyPaid;
-  QString paymentDate;        // "mm/dd/yyyy" as cut from the record, not validated
-  QString sbl;                // trimmed
+  QString paymentDate;  // "mm/dd/yyyy" as cut from the record, not validated
+  QString sbl;          // trimmed
 
   [[nodiscard]] Decimal TotalPaid() const { return taxPaid + penaltyPaid; }
   [[nodiscard]] QString PaidFlag() const { return paid ? QStringLiteral("P") : QStringLiteral(" "); }
@@ -33,7 +33,7 @@ struct PaymentRecord {
 
 // What a record carries, for writing one (sample data and tests).
 struct PaymentRecordContent {
-  int year = 0;                 // positions 1-4
+  int year = 0;  // positions 1-4
   qint64 billNo = 0;
   Decimal webBillAmount;
   char paidIndicator = 'Y';

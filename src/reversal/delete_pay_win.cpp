@@ -20,7 +20,12 @@ const DialogTemplate& DeletePayWinTemplate() {
       {4, 3, 614, 243},
       {},
       {
-          {100, ControlKind::FixedText, "FixedText1", "Select Parcel to Delete Payment", {4, 7, 124, 15}, kPlain,
+          {100,
+           ControlKind::FixedText,
+           "FixedText1",
+           "Select Parcel to Delete Payment",
+           {4, 7, 124, 15},
+           kPlain,
            &kTitleFont},
           {101, ControlKind::FixedText, "FixedText2", "Enter Bill #", {16, 30, 64, 12}, kRightAligned},
           {102, ControlKind::Edit, "wsBillNo", "", {88, 29, 68, 12}, kEditStyle | kDigitsOnly},

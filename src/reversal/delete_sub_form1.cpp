@@ -14,6 +14,7 @@ QVariant Amount(Decimal amount) { return QString::fromStdString(amount.ToFixed(2
 }  // namespace
 
 const std::vector<BillListColumn>& BillListColumns() {
+  // clang-format off
   static const std::vector<BillListColumn> kColumns = {
       {"Bill #", "Bill_No", 11, [](const BillRecord& b) { return QVariant(b.billNo); }, true},
       {"SBL", "SblPrt", 17, [](const BillRecord& b) { return QVariant(b.sblPrt); }},
@@ -23,6 +24,7 @@ const std::vector<BillListColumn>& BillListColumns() {
       {"Amt Paid", "TotalTax", 17, [](const BillRecord& b) { return Amount(b.totalTax); }, true},
       {"Owner", "Own1", 18, [](const BillRecord& b) { return QVariant(b.own1); }},
   };
+  // clang-format on
   return kColumns;
 }
 

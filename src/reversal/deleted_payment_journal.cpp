@@ -106,6 +106,7 @@ QString DeletedPaymentsHeader() {
 }
 
 QString DeletedPaymentsLine(const BillRecord& bill, const QDateTime& deletedAt) {
+  // clang-format off
   const QStringList fields = {
       QString::number(bill.billNo),
       Quoted(bill.sblPrt),
@@ -119,6 +120,7 @@ QString DeletedPaymentsLine(const BillRecord& bill, const QDateTime& deletedAt) 
       Quoted(bill.teller),
       Quoted(deletedAt.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"))),
   };
+  // clang-format on
   return fields.join(QLatin1Char(','));
 }
 
@@ -192,8 +194,9 @@ QString PendingJournalLine::TakeBack() {
   const QString error = restored ? QString() : SystemError();
   Release();
   if (restored) return {};
-  return QStringLiteral("The journal of deleted payments %1 still holds the line of this deletion, which did not "
-                        "happen: %2")
+  return QStringLiteral(
+             "The journal of deleted payments %1 still holds the line of this deletion, which did not "
+             "happen: %2")
       .arg(path_, error);
 }
 

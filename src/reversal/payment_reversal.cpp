@@ -27,8 +27,9 @@ DeletionOutcome NotDeleted(QString caption, const QString& reason) {
 // Why the payment of the bill, as read just now, is not to be deleted; empty when it is.
 QString RefusalReason(const BillRecord& bill, const std::optional<ListedBill>& listed) {
   if (listed && (bill.sblPrt != listed->sblPrt || bill.taxYr != listed->taxYr))
-    return QStringLiteral("bill %1 has changed since it was listed; it now has the SBL \"%2\" and the tax year "
-                          "\"%3\". Search again.")
+    return QStringLiteral(
+               "bill %1 has changed since it was listed; it now has the SBL \"%2\" and the tax year "
+               "\"%3\". Search again.")
         .arg(bill.billNo)
         .arg(bill.sblPrt, bill.taxYr);
   if (!HasPayment(bill))
@@ -101,9 +102,9 @@ QString PaymentReversal::ClearPayment(const BillRecord& bill, const PaymentSched
     // Exactly the row that was read, or nothing: it may have changed since (another window or program).
     // Leaving without a commit rolls the change back.
     if (rows != 1) {
-      return rows == 0 ? QStringLiteral("bill %1 changed while its payment was being deleted; search again.")
-                             .arg(bill.billNo)
-                       : QStringLiteral("%1 bills carry the number %2; none was changed.").arg(rows).arg(bill.billNo);
+      return rows == 0
+                 ? QStringLiteral("bill %1 changed while its payment was being deleted; search again.").arg(bill.billNo)
+                 : QStringLiteral("%1 bills carry the number %2; none was changed.").arg(rows).arg(bill.billNo);
     }
     transaction.Commit();
   } catch (const DatabaseError& error) {

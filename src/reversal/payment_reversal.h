@@ -64,7 +64,9 @@ class PaymentReversal {
   PaymentReversal(const QSqlDatabase& db, ProgramFolder folder) : table_(db), journal_(std::move(folder)) {}
 
   // The bills the search lists. Throws DatabaseError with the database's message.
-  [[nodiscard]] std::vector<BillRecord> Search(const BillSearch& search) { return table_.SearchBills(search.billNo, search.sbl); }
+  [[nodiscard]] std::vector<BillRecord> Search(const BillSearch& search) {
+    return table_.SearchBills(search.billNo, search.sbl);
+  }
   // The list's opening select. Throws DatabaseError when the bill table cannot be read.
   void OpenEmptyList() { table_.RunListPlaceholder(); }
 
@@ -80,7 +82,8 @@ class PaymentReversal {
   [[nodiscard]] const DeletedPaymentJournal& Journal() const { return journal_; }
 
  private:
-  [[nodiscard]] DeletionOutcome Delete(qint64 billNo, const std::optional<ListedBill>& listed, const QDateTime& deletedAt);
+  [[nodiscard]] DeletionOutcome Delete(qint64 billNo, const std::optional<ListedBill>& listed,
+                                       const QDateTime& deletedAt);
   // The one bill with the number, or why the deletion cannot go on.
   [[nodiscard]] std::variant<BillRecord, QString> ReadTheBill(qint64 billNo);
   // Clears the payment and writes the schedule, committed; an error text when that failed and was rolled back.

@@ -140,20 +140,11 @@ ArrayValue NumberValue(std::string_view text) {
 void ScanTypedBytes(std::string_view bytes, ArrayRow& row, std::string& field) {
   for (const char c : bytes) {
     switch (c) {
-      case kTextMarker:
-        row.emplace_back(field);
-        break;
-      case kNumberMarker:
-        row.push_back(NumberValue(field));
-        break;
-      case kDateMarker:
-        row.emplace_back(Date::FromText(TrimBlanks(field)));
-        break;
-      case kLineFeed:
-        break;
-      default:
-        field += c;
-        continue;
+      case kTextMarker: row.emplace_back(field); break;
+      case kNumberMarker: row.push_back(NumberValue(field)); break;
+      case kDateMarker: row.emplace_back(Date::FromText(TrimBlanks(field))); break;
+      case kLineFeed: break;
+      default: field += c; continue;
     }
     field.clear();
   }
@@ -188,11 +179,11 @@ bool FileNew::SaveArrayData2(const std::string& fileName, const ArrayRow& row) {
 }
 
 std::string FileNew::ASave2(const ArrayValue& value) {
-  return std::visit(Overloaded{[](std::monostate) { return std::string(); },
-                               [](const std::string& text) { return std::string(TrimBlanks(text)); },
-                               [](const Decimal& number) { return number.ToPlain(); },
-                               [](const Date& date) { return date.Text(); }},
-                    value);
+  return std::visit(
+      Overloaded{[](std::monostate) { return std::string(); },
+                 [](const std::string& text) { return std::string(TrimBlanks(text)); },
+                 [](const Decimal& number) { return number.ToPlain(); }, [](const Date& date) { return date.Text(); }},
+      value);
 }
 
 bool FileNew::SaveArrayData3(const std::string& fileName, const ArrayTable& table) {
@@ -216,7 +207,8 @@ TextTable FileNew::RestCommaSeparated(std::size_t window) {
   const std::int64_t size = FileSize();
   std::int64_t position = 0;
   FileStart();
-  const std::size_t windowSize = static_cast<std::size_t>(std::clamp<std::int64_t>(size, 0, static_cast<std::int64_t>(window)));
+  const std::size_t windowSize =
+      static_cast<std::size_t>(std::clamp<std::int64_t>(size, 0, static_cast<std::int64_t>(window)));
   while (position + 1 < size) {
     const std::string bytes = ReadStr(windowSize);
     const std::size_t carriageReturn = bytes.find(kCarriageReturn);

@@ -16,7 +16,7 @@ namespace {
 // small file never allocates more than the file can give.
 constexpr std::size_t kReadStep = std::size_t{64} * 1024;
 
-constexpr mode_t kNormalPermissions = 0666;    // less the umask
+constexpr mode_t kNormalPermissions = 0666;  // less the umask
 constexpr mode_t kReadOnlyPermissions = 0444;
 
 mode_t PermissionsFor(int attributes) {
@@ -141,8 +141,8 @@ std::int64_t FileNew::Seek(std::int64_t offset, int whence, const char* action) 
 
 void FileNew::Fail(const char* action, int errorNumber) {
   lastError_ = std::error_code(errorNumber, std::generic_category());
-  const std::string reason = errorNumber == EBADF && !IsOpen() ? std::string("the file is not open")
-                                                               : lastError_.message();
+  const std::string reason =
+      errorNumber == EBADF && !IsOpen() ? std::string("the file is not open") : lastError_.message();
   errorText_ = std::string("Cannot ") + action + " \"" + cName + "\": " + reason;
 }
 

@@ -51,11 +51,11 @@ class FileNew {
   // written, which is less than asked only after a failure.
   [[nodiscard]] std::size_t Write(std::string_view text);
   [[nodiscard]] std::size_t Write(std::string_view text, std::size_t byteCount);
-  std::int64_t FileStart();  // to offset 0; returns 0
-  std::int64_t FileEnd();    // to the end; returns the size in bytes
-  std::int64_t FileSize();   // the same as FileEnd: leaves the position at the end
+  std::int64_t FileStart();                    // to offset 0; returns 0
+  std::int64_t FileEnd();                      // to the end; returns the size in bytes
+  std::int64_t FileSize();                     // the same as FileEnd: leaves the position at the end
   std::int64_t FileSeek(std::int64_t offset);  // to that offset from the start
-  void Close();  // closing a file that is not open does nothing
+  void Close();                                // closing a file that is not open does nothing
 
   [[nodiscard]] bool IsOpen() const { return siHandle >= 0; }
   [[nodiscard]] const std::string& Name() const { return cName; }

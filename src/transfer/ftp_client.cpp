@@ -279,7 +279,9 @@ FtpStatus FtpClient::ConnectRemote(const QString& host, int port, const QString&
   server.setHost(host.trimmed(), QUrl::StrictMode);
   server.setPort(port);
   if (host.trimmed().isEmpty() || !server.isValid() || port <= 0 || port > 65535) {
-    return FtpStatus::Failure(FtpError::kBadInput, QStringLiteral("\"%1\" port %2 is not a usable server address").arg(host, QString::number(port)));
+    return FtpStatus::Failure(
+        FtpError::kBadInput,
+        QStringLiteral("\"%1\" port %2 is not a usable server address").arg(host, QString::number(port)));
   }
   if (!IsSafeToSend(user) || !IsSafeToSend(password)) {
     return FtpStatus::Failure(FtpError::kBadInput, QStringLiteral("the user name or password holds a line break"));
@@ -345,7 +347,10 @@ FtpStatus FtpClient::PutFile(const QString& local_path, const QString& remote_na
   if (FtpStatus bad = CheckRemoteName(remote_name); !bad.Ok()) return bad;
   QFile local(local_path);
   if (!QFileInfo(local_path).isFile() || !local.open(QIODevice::ReadOnly)) {
-    return FtpStatus::Failure(FtpError::kLocalFile, QStringLiteral("cannot read %1: %2").arg(local_path, local.exists() ? local.errorString() : QStringLiteral("no such file")));
+    return FtpStatus::Failure(
+        FtpError::kLocalFile,
+        QStringLiteral("cannot read %1: %2")
+            .arg(local_path, local.exists() ? local.errorString() : QStringLiteral("no such file")));
   }
   Request request;
   request.url_path = UrlPath(remote_name);
@@ -360,7 +365,8 @@ FtpStatus FtpClient::GetFile(const QString& remote_name, const QString& local_pa
   QFile local(local_path);
   // NewOnly creates the file or fails: an existing file is never overwritten.
   if (!local.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-    return FtpStatus::Failure(FtpError::kLocalFile, QStringLiteral("cannot create %1: %2").arg(local_path, local.errorString()));
+    return FtpStatus::Failure(FtpError::kLocalFile,
+                              QStringLiteral("cannot create %1: %2").arg(local_path, local.errorString()));
   }
   Request request;
   request.url_path = UrlPath(remote_name);
@@ -369,7 +375,8 @@ FtpStatus FtpClient::GetFile(const QString& remote_name, const QString& local_pa
   FtpStatus status = session_->Perform(request, timeouts_);
   // The file must be on disk before anyone renames it into a place that matters.
   if (status.Ok() && (!local.flush() || ::fsync(local.handle()) != 0)) {
-    status = FtpStatus::Failure(FtpError::kLocalFile, QStringLiteral("cannot write %1: %2").arg(local_path, local.errorString()));
+    status = FtpStatus::Failure(FtpError::kLocalFile,
+                                QStringLiteral("cannot write %1: %2").arg(local_path, local.errorString()));
   }
   local.close();
   if (!status.Ok()) local.remove();

@@ -81,10 +81,12 @@ class FtpClient {
   // DELE. kNotFound when the server has no such file.
   [[nodiscard]] FtpStatus DeleteFile(const QString& remote_name);
   // STOR of a local file, replacing a remote file of that name.
-  [[nodiscard]] FtpStatus PutFile(const QString& local_path, const QString& remote_name, const FtpProgress& progress = {});
+  [[nodiscard]] FtpStatus PutFile(const QString& local_path, const QString& remote_name,
+                                  const FtpProgress& progress = {});
   // RETR into a new local file. Never replaces an existing local file (kLocalFile),
   // and removes the partial file when the get fails.
-  [[nodiscard]] FtpStatus GetFile(const QString& remote_name, const QString& local_path, const FtpProgress& progress = {});
+  [[nodiscard]] FtpStatus GetFile(const QString& remote_name, const QString& local_path,
+                                  const FtpProgress& progress = {});
   // RNFR/RNTO. kNotFound when the server has no file under the old name.
   [[nodiscard]] FtpStatus RenameFile(const QString& old_remote_name, const QString& new_remote_name);
   // Asks the server for a file's size: Ok when the file exists, kNotFound when not.

@@ -81,8 +81,7 @@ TransferResult DownloadNewYear(const NewYearRequest& request, const TransferOpti
   const QString source = NewYearRemoteSource(name);
   run.Step(QStringLiteral("Fetching %1 from %2").arg(source, run.Host()));
   QFile::remove(files.scratch);  // left over from an interrupted run; only this program writes it
-  const FtpStatus fetched =
-      run.Repeat([&] { return run.Client().GetFile(source, files.scratch, observer.progress); });
+  const FtpStatus fetched = run.Repeat([&] { return run.Client().GetFile(source, files.scratch, observer.progress); });
   if (!fetched.Ok()) {
     return run.Failed(
         QStringLiteral("Could not fetch %1 from %2; the local extract was not changed").arg(source, run.Host()),
@@ -111,9 +110,9 @@ TransferResult DownloadNewYear(const NewYearRequest& request, const TransferOpti
   run.Client().CloseRemote();
 
   const QString kept = placed.archived ? QStringLiteral("the previous one is kept as %1").arg(archive_name)
-                                : QStringLiteral("there was no previous one to keep");
-  TransferResult result = run.Succeeded(
-      QStringLiteral("Fetched the new %1 (%2 bytes) from %3; %4.").arg(name, bytes, run.Host(), kept));
+                                       : QStringLiteral("there was no previous one to keep");
+  TransferResult result =
+      run.Succeeded(QStringLiteral("Fetched the new %1 (%2 bytes) from %3; %4.").arg(name, bytes, run.Host(), kept));
   if (!renamed.Ok()) {
     result.error = renamed.error;
     result.reason = renamed.Reason();

@@ -20,8 +20,8 @@ std::optional<TransferResult> TransferRun::LogOn() {
   Step(QStringLiteral("Logging onto %1 as %2").arg(Host(), account_.user));
   const FtpStatus status = client_.ConnectRemote(Host(), account_.port, account_.user, account_.password);
   if (status.Ok()) return std::nullopt;
-  TransferResult failure = Failed(QStringLiteral("%1 %2 as %3 for %4").arg(kLogOnFailedText, Host(), account_.user, file_name_),
-                   status);
+  TransferResult failure =
+      Failed(QStringLiteral("%1 %2 as %3 for %4").arg(kLogOnFailedText, Host(), account_.user, file_name_), status);
   failure.outcome = TransferOutcome::kLogOnFailed;
   failure.caption = LogOnFailedCaption(file_name_, account_);
   return failure;

@@ -33,7 +33,7 @@ class TransferRun {
   // its own, says in what state the failure left the files.
   [[nodiscard]] TransferResult Failed(const QString& text, const FtpStatus& why, const QString& aftermath = {}) const;
   [[nodiscard]] TransferResult Failed(const QString& text, FtpError error, const QString& reason,
-                        const QString& aftermath = {}) const;
+                                      const QString& aftermath = {}) const;
 
  private:
   FtpAccount account_;

@@ -35,7 +35,7 @@ struct TransferOptions {
 // What a window or the command line shows while a transfer runs. Both are optional.
 struct TransferObserver {
   std::function<void(const QString& step)> step;  // e.g. "Sending TaxInfoVellmark.mdb to 192.0.2.10"
-  FtpProgress progress;                            // bytes of the current transfer; false cancels
+  FtpProgress progress;                           // bytes of the current transfer; false cancels
 };
 
 enum class TransferOutcome {
@@ -54,9 +54,9 @@ inline const QString kLogOnFailedText = QStringLiteral("Unable to log onto WebSi
 struct [[nodiscard]] TransferResult {
   TransferOutcome outcome = TransferOutcome::kOk;
   FtpError error = FtpError::kNone;  // the failing FTP operation's error, if one failed
-  QString caption;  // identifies the transfer: the file (and for a log-on failure the account)
-  QString text;     // one sentence for the user, naming the file and the server's reply or the reason
-  QString reason;   // the server's reply line or the local reason alone, e.g. "550 Not enough privileges."
+  QString caption;                   // identifies the transfer: the file (and for a log-on failure the account)
+  QString text;                      // one sentence for the user, naming the file and the server's reply or the reason
+  QString reason;    // the server's reply line or the local reason alone, e.g. "550 Not enough privileges."
   QStringList done;  // the steps that were carried out, in order
   QString warning;   // set on a success when a last, non-essential step failed
 

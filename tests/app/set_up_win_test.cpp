@@ -1,7 +1,7 @@
 // The set-up window, offscreen: it shows the main window's values, "Save" writes
 // all six keys trimmed, and the close box changes nothing.
-#include "app/standard_shell_window.h"
 #include "config/set_up_win.h"
+#include "app/standard_shell_window.h"
 #include "test_platform.h"
 
 #include <QAction>

@@ -38,18 +38,54 @@ class ShellWindowTest : public QObject {
     QTest::addColumn<QString>("hint");
     QTest::addColumn<QString>("toolTip");
     QTest::addColumn<QString>("shortcut");
-    QTest::newRow("open") << "&Open...\tCtrl+O" << 32001 << "FileOpen" << "Open a file" << "Open File" << "Ctrl+O";
-    QTest::newRow("sep1") << "" << 0 << "" << "" << "" << "";
-    QTest::newRow("delete") << "Delete Payment" << 8671 << "DeletePaymnt" << "" << "Delete" << "";
-    QTest::newRow("sep2") << "" << 0 << "" << "" << "" << "";
-    QTest::newRow("setup") << "Set Up" << 8673 << "SetUpParams" << "" << "Set Up" << "";
-    QTest::newRow("sep3") << "" << 0 << "" << "" << "" << "";
-    QTest::newRow("upload") << "UpLoad to Web" << 8675 << "UpLoadFile" << "UpLoad File to Orvelco" << "UpLoad to Web" << "";
-    QTest::newRow("sep4") << "" << 0 << "" << "" << "" << "";
-    QTest::newRow("newyear") << "Start New Year" << 8677 << "StartNewYear" << "" << "New Year" << "";
-    QTest::newRow("sep5") << "" << 0 << "" << "" << "" << "";
-    QTest::newRow("exit") << "E&xit\tAlt+F4" << 8679 << "FileExit" << "End of application" << "Close File" << "Alt+F4";
-    QTest::newRow("about") << "&About..." << 8680 << "HelpAbout" << "About application" << "About" << "";
+    QTest::newRow("open") << "&Open...\tCtrl+O" << 32001 << "FileOpen"
+                          << "Open a file"
+                          << "Open File"
+                          << "Ctrl+O";
+    QTest::newRow("sep1") << "" << 0 << ""
+                          << ""
+                          << ""
+                          << "";
+    QTest::newRow("delete") << "Delete Payment" << 8671 << "DeletePaymnt"
+                            << ""
+                            << "Delete"
+                            << "";
+    QTest::newRow("sep2") << "" << 0 << ""
+                          << ""
+                          << ""
+                          << "";
+    QTest::newRow("setup") << "Set Up" << 8673 << "SetUpParams"
+                           << ""
+                           << "Set Up"
+                           << "";
+    QTest::newRow("sep3") << "" << 0 << ""
+                          << ""
+                          << ""
+                          << "";
+    QTest::newRow("upload") << "UpLoad to Web" << 8675 << "UpLoadFile"
+                            << "UpLoad File to Orvelco"
+                            << "UpLoad to Web"
+                            << "";
+    QTest::newRow("sep4") << "" << 0 << ""
+                          << ""
+                          << ""
+                          << "";
+    QTest::newRow("newyear") << "Start New Year" << 8677 << "StartNewYear"
+                             << ""
+                             << "New Year"
+                             << "";
+    QTest::newRow("sep5") << "" << 0 << ""
+                          << ""
+                          << ""
+                          << "";
+    QTest::newRow("exit") << "E&xit\tAlt+F4" << 8679 << "FileExit"
+                          << "End of application"
+                          << "Close File"
+                          << "Alt+F4";
+    QTest::newRow("about") << "&About..." << 8680 << "HelpAbout"
+                           << "About application"
+                           << "About"
+                           << "";
   }
 
   void menuItemsMatchTheCommandTable() {
@@ -65,7 +101,7 @@ class ShellWindowTest : public QObject {
     const QList<QAction*> items = window.Menu()->FileMenu()->actions();
     QCOMPARE(items.size(), 12);
     const int row = QTest::currentDataTag() == QByteArray("about") ? 11 : [&] {
-      static const QList<QByteArray> tags = {"open", "sep1", "delete", "sep2", "setup", "sep3",
+      static const QList<QByteArray> tags = {"open",   "sep1", "delete",  "sep2", "setup", "sep3",
                                              "upload", "sep4", "newyear", "sep5", "exit"};
       return static_cast<int>(tags.indexOf(QTest::currentDataTag()));
     }();
@@ -153,8 +189,7 @@ class ShellWindowTest : public QObject {
     platform_.fileAnswers.push_back(std::nullopt);
     ActionWithId(window, 32001)->trigger();
     QCOMPARE(platform_.openFileRequests.size(), size_t(1));
-    QCOMPARE(platform_.openFileRequests[0],
-             (QStringList{"Locate file- TCWEBFMA to apply", "*.*", "/some/folder"}));
+    QCOMPARE(platform_.openFileRequests[0], (QStringList{"Locate file- TCWEBFMA to apply", "*.*", "/some/folder"}));
     QVERIFY(platform_.messages.empty());
     QVERIFY(platform_.statuses.isEmpty());
     platform_.openFileRequests.clear();

@@ -75,9 +75,12 @@ class TransferWindowsTest : public QObject {
   void cleanup() { window_.reset(); }
 
   void uploadWindowFillsBlankFieldsFromTheSettingsFile() {
-    QVERIFY(window_->Context().Settings().Write({{settings_key::kUserName, "from-file"},
-                                                        {settings_key::kPassWord, "file-pw"},
-                                                        {settings_key::kIP, "10.1.1.1"}}).isEmpty());
+    QVERIFY(window_->Context()
+                .Settings()
+                .Write({{settings_key::kUserName, "from-file"},
+                        {settings_key::kPassWord, "file-pw"},
+                        {settings_key::kIP, "10.1.1.1"}})
+                .isEmpty());
     window_->Context().cIP = "127.0.0.1";
     window_->Context().cUserName = "  ";
     window_->Context().cPassword = "";
@@ -217,8 +220,9 @@ class TransferWindowsTest : public QObject {
     QCOMPARE(platform_->statuses.last(), QStringLiteral("TCWEBFMA Records read 2 of 2 ... Bill # 42"));
     QCOMPARE(platform_->messages.size(), size_t(1));
     QCOMPARE(platform_->messages[0].caption, QStringLiteral("Orvel Load Totals "));
-    QCOMPARE(platform_->messages[0].text,
-             QStringLiteral("Tax Bill Amt        200.00\n\rPenalty Amt          2.50\n\rCredit Amt           0.50\n\r"));
+    QCOMPARE(
+        platform_->messages[0].text,
+        QStringLiteral("Tax Bill Amt        200.00\n\rPenalty Amt          2.50\n\rCredit Amt           0.50\n\r"));
     QCOMPARE(platform_->messages[0].icon, MessageIcon::Question);
     QVERIFY2(OpenChild<MyFTPwin>(), "the upload window follows the totals");
     QCOMPARE(extract_->Text(42, "Paid_Flag"), std::string("P"));

@@ -17,15 +17,15 @@ TEST(FourDigitTaxYearTest, ReadsExactlyFourDigitsAndNothingElse) {
     const char* text;
     int64_t year;
   } cases[] = {
-      {"2024", 2024}, {"0001", 1}, {"9999", 9999}, {"0000", 0}, {"", 0},      {"202", 0},
-      {"20245", 0},   {" 2024", 0}, {"2024 ", 0},  {"+024", 0}, {"2O24", 0}, {"abcd", 0},
+      {"2024", 2024}, {"0001", 1},  {"9999", 9999}, {"0000", 0}, {"", 0},     {"202", 0},
+      {"20245", 0},   {" 2024", 0}, {"2024 ", 0},   {"+024", 0}, {"2O24", 0}, {"abcd", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(FourDigitTaxYear(c.text), c.year) << '"' << c.text << '"';
 }
 
 TEST(AmountDueOnTest, WithoutATaxYearTheBillOwesItsAmountAndHasNoDueDate) {
-  const BillTerms bill{.amount = 500_dec, .credit = 20_dec, .district = "142001",
-                       .tax_year = FourDigitTaxYear("25"), .desc_code = "CO"};
+  const BillTerms bill{
+      .amount = 500_dec, .credit = 20_dec, .district = "142001", .tax_year = FourDigitTaxYear("25"), .desc_code = "CO"};
   const AmountDue due = AmountDueOn(bill, Date::FromYmd(int(bill.tax_year), 3, 3));
   EXPECT_EQ(due.amount, 500_dec);
   EXPECT_TRUE(due.due_date.IsEmpty());
@@ -34,8 +34,8 @@ TEST(AmountDueOnTest, WithoutATaxYearTheBillOwesItsAmountAndHasNoDueDate) {
 // A first-class municipality charges 3 % on March 3. The rules are handed
 // amount − credit beside the credit, so the base is 1000 − 2 × 100 = 800.
 TEST(AmountDueOnTest, ChargesThePenaltyOnTheAmountLessTwiceTheCredit) {
-  const BillTerms bill{.amount = 1000_dec, .credit = 100_dec, .district = "142001", .tax_year = 2025,
-                       .desc_code = "CO"};
+  const BillTerms bill{
+      .amount = 1000_dec, .credit = 100_dec, .district = "142001", .tax_year = 2025, .desc_code = "CO"};
   EXPECT_EQ(AmountDueOn(bill, Date::FromYmd(2025, 3, 3)).amount, 1024_dec);
   EXPECT_EQ(AmountDueOn(bill, Date::FromYmd(2025, 1, 3)).amount, 1000_dec);
 }
@@ -57,8 +57,13 @@ TEST(AmountDueOnTest, AgreesWithTheTextRulesCalledAsTheRecalculationCalledThem) 
                                      CalcPen(net, credit, as_of, district, tax_year, code, school, fees, Date(), "N") +
                                      CalcInt(net, credit, as_of, district, tax_year, code, Date(), Decimal());
             const Date expected_date = GetCurrPenDate(as_of, tax_year, code, school, "N", "N");
-            const BillTerms bill{.amount = amount, .credit = credit, .fees = fees, .district = district,
-                                 .tax_year = FourDigitTaxYear(tax_year), .desc_code = code, .school_code = school};
+            const BillTerms bill{.amount = amount,
+                                 .credit = credit,
+                                 .fees = fees,
+                                 .district = district,
+                                 .tax_year = FourDigitTaxYear(tax_year),
+                                 .desc_code = code,
+                                 .school_code = school};
             const AmountDue due = AmountDueOn(bill, as_of);
             const std::string where = code + " " + district + " " + school + " " + as_of.Text();
             EXPECT_EQ(due.amount, expected) << where;

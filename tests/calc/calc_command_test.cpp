@@ -36,6 +36,7 @@ TEST_P(CalcCommandLineTest, PrintsOneLine) {
   EXPECT_EQ(run.status, std::string_view(c.expected).starts_with("error:") ? 1 : 0);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Results, CalcCommandLineTest, testing::Values(
     LineCase{"amount with two decimals", "CalcPen\t333.33\t0\t03/17/2026\t142001\t2026\tCO", "15.00"},
     LineCase{"all ten arguments", "CalcPen\t100\t0\t08/15/2023\t264001\t2023\tV3\t\t0\t\tN", "5.50"},
@@ -70,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(Results, CalcCommandLineTest, testing::Values(
     LineCase{"GetTaxDueDate ignores its first argument", "GetTaxDueDate\tanything\t2026\tC1", "02/02/2026"},
     LineCase{"IfFirstClass yes", "IfFirstClass\t142001", "Y"},
     LineCase{"IfFirstClass no", "IfFirstClass\t010101", "N"}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Errors, CalcCommandLineTest, testing::Values(
     LineCase{"unknown function", "CalcPenalty\t1", "error: unknown function \"CalcPenalty\""},
     LineCase{"names are spelled exactly", "calcpen\t100\t0\t03/17/2026\t142001\t2026\tCO",
@@ -96,9 +99,11 @@ INSTANTIATE_TEST_SUITE_P(Errors, CalcCommandLineTest, testing::Values(
              "error: YatesCoPen argument 1 (cDate): \"13/01/2024\" is not a date mm/dd/yyyy"},
     LineCase{"a result beyond the decimal range", "CalcInt\t90000000000\t0\t01/15/9999\t\t1\tT2",
              "error: CalcInt: result out of range"}));
+// clang-format on
 
 // Amounts near the edge of the decimal range: every money rule answers with an
 // error line, never with the word "overflow" or a made-up 0.00.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Overflow, CalcCommandLineTest, testing::Values(
     LineCase{"CalcPen: rate times base", "CalcPen\t90000000000\t0\t12/02/2025\t\t2025\tC3",
              "error: CalcPen: result out of range"},
@@ -118,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Overflow, CalcCommandLineTest, testing::Values(
              "error: CalcInt7: nAmount - nCredit is out of range"},
     LineCase{"the largest amount that still prints", "CalcInt5\t1\t0\t10/20/2024\t\t2023\tY1\t92233720368.54",
              "92233720368.54"}));
+// clang-format on
 
 TEST(CalcCommandTest, EvaluationGoesOnAfterAnErrorAndTheStatusTellsOfIt) {
   const CalcRun run = RunCalc("IfFirstClass\t142001\nNoSuchRule\nIfFirstClass\t010101\n");
@@ -148,7 +154,7 @@ TEST(CalcCommandTest, KeepsOneOutputLinePerInputLineOverManyLines) {
   std::string expected;
   for (int i = 0; i < 20000; ++i) {
     input += i % 3 == 0 ? "CalcPen\t100\t0\t03/17/2026\t142001\t2026\tCO\n" : i % 3 == 1 ? "junk\n" : "\n";
-    expected += i % 3 == 0 ? "4.50\n"
+    expected += i % 3 == 0   ? "4.50\n"
                 : i % 3 == 1 ? "error: unknown function \"junk\"\n"
                              : "error: no function name; expected a function name and tab-separated arguments\n";
   }

@@ -30,6 +30,7 @@ TEST_P(CityRuleTest, GivesTheRateForTheMonthsOwed) {
 }
 
 // Weekdays in the descriptions were checked against a calendar.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(FirstHalf, CityRuleTest, testing::Values(
     CityCase{"2023 Aug 31", "1st", "08/31/2023", "2023", "0"},
     CityCase{"2023 Sep 1", "1st", "09/01/2023", "2023", "0.015"},
@@ -42,7 +43,9 @@ INSTANTIATE_TEST_SUITE_P(FirstHalf, CityRuleTest, testing::Values(
     CityCase{"the year before the tax year", "1st", "10/15/2022", "2023", "0"},
     CityCase{"tax year 0 is not settled", "1st", "09/01/2023", "", "0"},
     CityCase{"invalid date", "1st", "09/31/2023", "2023", "0"}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(SecondHalf, CityRuleTest, testing::Values(
     CityCase{"2022 bill, Jan 31 2023", "2nd", "01/31/2023", "2022", "0"},
     CityCase{"2022 bill, Feb 1 2023", "2nd", "02/01/2023", "2022", "0.015"},
@@ -52,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(SecondHalf, CityRuleTest, testing::Values(
     CityCase{"2020 bill, Mar 2 2021", "2nd", "03/02/2021", "2020", "0.03"},
     CityCase{"paid in the tax year", "2nd", "12/15/2022", "2022", "0"},
     CityCase{"tax year 0 is not settled", "2nd", "02/01/2023", "junk", "0"}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(CitySchool, CityRuleTest, testing::Values(
     CityCase{"2023 Oct 16, Oct 15 a Sunday: interest 0", "I", "10/16/2023", "2023", "0"},
     CityCase{"2023 Oct 17: interest 7.5 %", "I", "10/17/2023", "2023", "0.075"},
@@ -74,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(CitySchool, CityRuleTest, testing::Values(
     CityCase{"1995 bill, Nov 16, Nov 15 a Wednesday: interest 2 %", "I", "11/16/1995", "1995", "0.02"},
     CityCase{"any other selector gives the further charge", "X", "12/20/1995", "1995", "0.01"},
     CityCase{"tax year 0 is not settled", "I", "01/15/2026", "", "0"}));
+// clang-format on
 
 }  // namespace
 }  // namespace pavlon

@@ -26,9 +26,9 @@ TEST(DateTest, ReadsTextByPositionAndPrintsItBack) {
 }
 
 TEST(DateTest, AnythingButAValidDateIsTheEmptyDate) {
-  for (const char* text : {"02/29/2023", "13/01/2023", "00/10/2023", "01/00/2023", "04/31/2023",
-                           "01/01/0000", "1/2/2023", "01-02-2023", "01/02/2023 ", " 01/02/2023",
-                           "", "  ", "ab/cd/efgh", "+1/02/2023", "01/02/-023"}) {
+  for (const char* text :
+       {"02/29/2023", "13/01/2023", "00/10/2023", "01/00/2023", "04/31/2023", "01/01/0000", "1/2/2023", "01-02-2023",
+        "01/02/2023 ", " 01/02/2023", "", "  ", "ab/cd/efgh", "+1/02/2023", "01/02/-023"}) {
     EXPECT_TRUE(Date::FromText(text).IsEmpty()) << '"' << text << '"';
   }
   EXPECT_TRUE(Date::FromYmd(2023, 2, 29).IsEmpty());
@@ -42,9 +42,9 @@ TEST(DateTest, WeekdaysRunFromSundayOneToSaturdaySeven) {
     int weekday;
   };
   // Checked against a calendar.
-  for (const Case& c : {Case{"02/15/2026", 1}, Case{"03/01/2021", 2}, Case{"06/01/2021", 3},
-                        Case{"11/01/2023", 4}, Case{"02/28/2019", 5}, Case{"01/31/2020", 6},
-                        Case{"01/31/2026", 7}, Case{"01/01/0001", 2}, Case{"12/31/9999", 6}}) {
+  for (const Case& c : {Case{"02/15/2026", 1}, Case{"03/01/2021", 2}, Case{"06/01/2021", 3}, Case{"11/01/2023", 4},
+                        Case{"02/28/2019", 5}, Case{"01/31/2020", 6}, Case{"01/31/2026", 7}, Case{"01/01/0001", 2},
+                        Case{"12/31/9999", 6}}) {
     EXPECT_EQ(Date::FromText(c.date).Weekday(), c.weekday) << c.date;
   }
 }
@@ -77,10 +77,9 @@ TEST(DecimalTest, ParsesPlainDecimals) {
     const char* text;
     const char* fixed2;
   };
-  for (const Case& c : {Case{"1234.56", "1234.56"}, Case{"-0.50", "-0.50"}, Case{"7", "7.00"},
-                        Case{".5", "0.50"}, Case{"5.", "5.00"}, Case{"0", "0.00"}, Case{"-0", "0.00"},
-                        Case{"00012.30", "12.30"}, Case{"0.00000001", "0.00"},
-                        Case{"92000000000.12345678", "92000000000.12"}}) {
+  for (const Case& c : {Case{"1234.56", "1234.56"}, Case{"-0.50", "-0.50"}, Case{"7", "7.00"}, Case{".5", "0.50"},
+                        Case{"5.", "5.00"}, Case{"0", "0.00"}, Case{"-0", "0.00"}, Case{"00012.30", "12.30"},
+                        Case{"0.00000001", "0.00"}, Case{"92000000000.12345678", "92000000000.12"}}) {
     const std::optional<Decimal> value = Decimal::Parse(c.text);
     ASSERT_TRUE(value.has_value()) << c.text;
     EXPECT_EQ(value->ToFixed(2), c.fixed2) << c.text;
@@ -88,8 +87,8 @@ TEST(DecimalTest, ParsesPlainDecimals) {
 }
 
 TEST(DecimalTest, RejectsJunk) {
-  for (const char* text : {"", "-", ".", "-.", "1e5", "1E5", "1,000.00", " 1", "1 ", "1.2.3", "abc", "--1",
-                           "0x10", "0.000000001", "93000000000", "1.5%", "\t1", "inf", "nan"}) {
+  for (const char* text : {"", "-", ".", "-.", "1e5", "1E5", "1,000.00", " 1", "1 ", "1.2.3", "abc", "--1", "0x10",
+                           "0.000000001", "93000000000", "1.5%", "\t1", "inf", "nan"}) {
     EXPECT_FALSE(Decimal::Parse(text).has_value()) << '"' << text << '"';
   }
 }
@@ -100,10 +99,10 @@ TEST(DecimalTest, RoundsHalfAwayFromZero) {
     int places;
     const char* expected;
   };
-  for (const Case& c : {Case{"14.99985", 2, "15.00"}, Case{"2.675", 2, "2.68"}, Case{"-2.675", 2, "-2.68"},
-                        Case{"-0.005", 2, "-0.01"}, Case{"0.004999", 2, "0.00"}, Case{"-0.004", 2, "0.00"},
-                        Case{"10.33495", 4, "10.3350"}, Case{"10.33494999", 4, "10.3349"}, Case{"0.5", 0, "1"},
-                        Case{"-1.5", 0, "-2"}, Case{"1.25", 1, "1.3"}}) {
+  for (const Case& c :
+       {Case{"14.99985", 2, "15.00"}, Case{"2.675", 2, "2.68"}, Case{"-2.675", 2, "-2.68"}, Case{"-0.005", 2, "-0.01"},
+        Case{"0.004999", 2, "0.00"}, Case{"-0.004", 2, "0.00"}, Case{"10.33495", 4, "10.3350"},
+        Case{"10.33494999", 4, "10.3349"}, Case{"0.5", 0, "1"}, Case{"-1.5", 0, "-2"}, Case{"1.25", 1, "1.3"}}) {
     EXPECT_EQ(Dec(c.value).ToFixed(c.places), c.expected) << c.value << " to " << c.places;
     EXPECT_EQ(Dec(c.value).RoundHalfUp(c.places).ToFixed(8), Dec(c.expected).ToFixed(8)) << c.value;
   }
@@ -159,10 +158,10 @@ TEST(LegacyNumberTest, ReadsLeadingDigitsAfterBlanks) {
     const char* text;
     int64_t expected;
   };
-  for (const Case& c : {Case{"2023", 2023}, Case{"  2023", 2023}, Case{"2023abc", 2023}, Case{"20 23", 20},
-                        Case{"0099", 99}, Case{"abc", 0}, Case{"", 0}, Case{"   ", 0}, Case{"-5", 0},
-                        Case{"+5", 0}, Case{"999999999999999999", 999999999999999999},
-                        Case{"12345678901234567890123", 999999999999999999}}) {
+  for (const Case& c :
+       {Case{"2023", 2023}, Case{"  2023", 2023}, Case{"2023abc", 2023}, Case{"20 23", 20}, Case{"0099", 99},
+        Case{"abc", 0}, Case{"", 0}, Case{"   ", 0}, Case{"-5", 0}, Case{"+5", 0},
+        Case{"999999999999999999", 999999999999999999}, Case{"12345678901234567890123", 999999999999999999}}) {
     EXPECT_EQ(LegacyNumber(c.text), c.expected) << '"' << c.text << '"';
   }
 }

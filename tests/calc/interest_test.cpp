@@ -26,13 +26,14 @@ class CalcIntTest : public testing::TestWithParam<InterestCase> {};
 
 TEST_P(CalcIntTest, ChargesTheMonthsOwed) {
   const InterestCase& c = GetParam();
-  const Decimal interest = CalcInt(Dec(c.amount), Dec(c.credit), Date::FromText(c.pay_date), kOtherTown,
-                                   c.tax_year, c.code, Date::FromText(c.cutoff));
+  const Decimal interest = CalcInt(Dec(c.amount), Dec(c.credit), Date::FromText(c.pay_date), kOtherTown, c.tax_year,
+                                   c.code, Date::FromText(c.cutoff));
   EXPECT_EQ(interest.ToFixed(2), c.expected);
 }
 
 // Weekdays in the descriptions were checked against a calendar. With a base
 // of 100.00 and a town-and-county penalty of 7.50, each month costs 1.6125.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(TownAndCounty, CalcIntTest, testing::Values(
     InterestCase{"CO through April: nothing", "100", "0", "04/28/2023", "2023", "CO", "", "0.00"},
     InterestCase{"CO May 15: one month on base plus penalty", "100", "0", "05/15/2023", "2023", "CO", "", "1.61"},
@@ -50,7 +51,9 @@ INSTANTIATE_TEST_SUITE_P(TownAndCounty, CalcIntTest, testing::Values(
                  "05/15/2023", "1.61"},
     InterestCase{"a cut-off in an earlier year is ignored", "100", "0", "07/15/2023", "2023", "CO", "05/15/2022",
                  "4.84"}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(SchoolAndCity, CalcIntTest, testing::Values(
     InterestCase{"SH Nov 1, Oct 31 a Sunday: nothing", "100", "0", "11/01/2021", "2021", "SH", "", "0.00"},
     InterestCase{"SH Nov 15: 1.5 %", "100", "0", "11/15/2021", "2021", "SH", "", "1.50"},
@@ -64,16 +67,20 @@ INSTANTIATE_TEST_SUITE_P(SchoolAndCity, CalcIntTest, testing::Values(
     InterestCase{"FE has no interest", "100", "0", "12/10/2021", "2021", "FE", "", "0.00"},
     InterestCase{"codes match only exactly", "100", "0", "12/10/2021", "2021", "SH ", "", "0.00"},
     InterestCase{"empty payment date", "100", "0", "", "2021", "SH", "", "0.00"}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(YatesCounty, CalcIntTest, testing::Values(
     InterestCase{"Y1 Jan 3 of the tax year: nothing", "100", "0", "01/03/2023", "2023", "Y1", "", "0.00"},
     InterestCase{"Y1 Mar 15: 2 % of the base, no penalty yet", "100", "0", "03/15/2023", "2023", "Y1", "", "2.00"},
     InterestCase{"Y2 May 15: 4 % of base plus 5 % penalty", "100", "0", "05/15/2023", "2023", "Y2", "", "4.20"},
     InterestCase{"N1 Monday Feb 1 counts as January: nothing", "100", "0", "02/01/2021", "2021", "N1", "", "0.00"},
     InterestCase{"Y1 before the tax year: nothing", "100", "0", "12/15/2022", "2023", "Y1", "", "0.00"}));
+// clang-format on
 
 // The rounding first writes four decimals, then adds a half cent when the
 // third decimal is 5 or more, then rounds to cents.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(FinalRounding, CalcIntTest, testing::Values(
     InterestCase{"10.3350 gives 10.34 (1 % of 1033.50)", "1033.50", "0", "02/15/2023", "2023", "Y1", "", "10.34"},
     InterestCase{"10.3349 gives 10.33 (1 % of 1033.49)", "1033.49", "0", "02/15/2023", "2023", "Y1", "", "10.33"},
@@ -82,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P(FinalRounding, CalcIntTest, testing::Values(
     InterestCase{"0.00495 is 0.0050 at four places, so 0.01", "0.33", "0", "11/15/2021", "2021", "SH", "", "0.01"},
     InterestCase{"a negative -10.3350 gains the half cent: -10.33", "0", "689.00", "11/15/2021", "2021", "SH", "",
                  "-10.33"}));
+// clang-format on
 
 struct ChargeCase {
   const char* why;
@@ -115,6 +123,7 @@ TEST_P(FixedChargeTest, ChargesByTheBillsAge) {
   EXPECT_EQ(c.charge(c).ToFixed(2), c.expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(CalcInt5, FixedChargeTest, testing::Values(
     ChargeCase{"Y1 Aug 15 of the tax year", Int5, "50", "08/15/2023", "2023", "Y1", "0.00"},
     ChargeCase{"Y1 Sunday Sep 1 is a grace day", Int5, "50", "09/01/2024", "2024", "Y1", "0.00"},
@@ -130,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(CalcInt5, FixedChargeTest, testing::Values(
     ChargeCase{"Y1 no date, no age charge", Int5, "50", "", "2023", "Y1", "0.00"},
     ChargeCase{"C3 1995 December: 1 % of base plus interest", Int5, "100", "12/20/1995", "1995", "C3", "1.02"},
     ChargeCase{"C3 from 1998: no further charge", Int5, "100", "01/15/2026", "2025", "C3", "0.00"}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(CalcInt6, FixedChargeTest, testing::Values(
     ChargeCase{"Y1 March of the next year", Int6, "100", "03/31/2024", "2023", "Y1", "0.00"},
     ChargeCase{"Y1 Monday Apr 1 of the next year is a grace day", Int6, "100", "04/01/2024", "2023", "Y1", "0.00"},
@@ -138,7 +149,9 @@ INSTANTIATE_TEST_SUITE_P(CalcInt6, FixedChargeTest, testing::Values(
     ChargeCase{"Y2 two years on", Int6, "100", "01/01/2025", "2023", "Y2", "150.00"},
     ChargeCase{"no base", Int6, "0", "04/02/2024", "2023", "Y1", "0.00"},
     ChargeCase{"other codes", Int6, "100", "04/02/2024", "2023", "N1", "0.00"}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(CalcInt7, FixedChargeTest, testing::Values(
     ChargeCase{"Y1 Oct 31 of the tax year", Int7, "100", "10/31/2023", "2023", "Y1", "0.00"},
     ChargeCase{"Y1 Nov 1 of the tax year", Int7, "100", "11/01/2023", "2023", "Y1", "5.00"},
@@ -146,6 +159,7 @@ INSTANTIATE_TEST_SUITE_P(CalcInt7, FixedChargeTest, testing::Values(
     ChargeCase{"Y2 Monday Nov 2 after Sunday Nov 1 is a grace day", Int7, "100", "11/02/2020", "2020", "Y2", "0.00"},
     ChargeCase{"Y2 Nov 3", Int7, "100", "11/03/2020", "2020", "Y2", "5.00"},
     ChargeCase{"a later year", Int7, "100", "02/03/2021", "2020", "Y1", "5.00"}));
+// clang-format on
 
 TEST(InterestRateTest, RatesFollowTheirTables) {
   struct Case {
@@ -159,23 +173,23 @@ TEST(InterestRateTest, RatesFollowTheirTables) {
   const auto yates_county = [](std::string_view d, std::string_view ty) { return YatesCoInt(d, ty); };
   for (const Case& c : {
            Case{town_school, "10/31/2021", "2021", "0"},
-           Case{town_school, "11/01/2021", "2021", "0"},       // Oct 31 a Sunday
+           Case{town_school, "11/01/2021", "2021", "0"},  // Oct 31 a Sunday
            Case{town_school, "11/02/2021", "2021", "0.015"},
-           Case{town_school, "11/02/2020", "2020", "0"},       // Oct 31 a Saturday
+           Case{town_school, "11/02/2020", "2020", "0"},  // Oct 31 a Saturday
            Case{town_school, "11/03/2020", "2020", "0.015"},
-           Case{town_school, "12/01/2025", "2025", "0.015"},   // a Monday
+           Case{town_school, "12/01/2025", "2025", "0.015"},  // a Monday
            Case{town_school, "12/02/2025", "2025", "0.03"},
-           Case{town_school, "12/02/2024", "2024", "0.015"},   // Dec 1 a Sunday
+           Case{town_school, "12/02/2024", "2024", "0.015"},  // Dec 1 a Sunday
            Case{town_school, "12/03/2024", "2024", "0.03"},
-           Case{town_school, "12/15/2024", "2025", "0"},       // before the tax year
+           Case{town_school, "12/15/2024", "2025", "0"},  // before the tax year
            Case{hdc1_school, "11/01/2021", "2021", "0"},
            Case{hdc1_school, "11/02/2021", "2021", "0.01"},
            Case{hdc1_school, "12/01/2024", "2024", "0.01"},
            Case{yates_county, "01/03/2023", "2023", "0"},
-           Case{yates_county, "02/01/2021", "2021", "0"},      // Monday grace day
+           Case{yates_county, "02/01/2021", "2021", "0"},  // Monday grace day
            Case{yates_county, "02/02/2021", "2021", "0.01"},
            Case{yates_county, "01/15/2024", "2023", "0.12"},
-           Case{yates_county, "01/01/2024", "2023", "0.11"},   // Monday grace day: December
+           Case{yates_county, "01/01/2024", "2023", "0.11"},  // Monday grace day: December
            Case{yates_county, "12/15/2022", "2023", "0"},
        }) {
     EXPECT_EQ(c.rate(c.date, c.tax_year).ToPlain(), c.expected) << c.date << " " << c.tax_year;

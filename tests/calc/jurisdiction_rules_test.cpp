@@ -35,6 +35,7 @@ TEST_P(JurisdictionRuleTest, GivesTheRateOfItsTable) {
 }
 
 // Weekdays in the descriptions were checked against a calendar.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(GeneseeSchool, JurisdictionRuleTest, testing::Values(
     RateCase{"2021 Oct 18, Oct 17 a Sunday", Genesee, "10/18/2021", "2021", "", "", "0"},
     RateCase{"2021 Oct 19", Genesee, "10/19/2021", "2021", "", "", "0.02"},
@@ -47,7 +48,9 @@ INSTANTIATE_TEST_SUITE_P(GeneseeSchool, JurisdictionRuleTest, testing::Values(
     RateCase{"2020 Nov 17", Genesee, "11/17/2020", "2020", "", "", "0"},
     RateCase{"2021 Nov 16", Genesee, "11/16/2021", "2021", "", "", "0"},
     RateCase{"another year than the tax year", Genesee, "10/19/2022", "2021", "", "", "0"}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(NiagaraSchool, JurisdictionRuleTest, testing::Values(
     RateCase{"2023 Oct 16, Oct 15 a Sunday", Niagara, "10/16/2023", "2023", "", "", "0"},
     RateCase{"2023 Oct 17", Niagara, "10/17/2023", "2023", "", "", "0.02"},
@@ -59,7 +62,9 @@ INSTANTIATE_TEST_SUITE_P(NiagaraSchool, JurisdictionRuleTest, testing::Values(
     RateCase{"2020 Nov 17", Niagara, "11/17/2020", "2020", "", "", "0"},
     RateCase{"2025 Nov 17, Nov 15 a Saturday", Niagara, "11/17/2025", "2025", "", "", "0.02"},
     RateCase{"2025 Nov 18", Niagara, "11/18/2025", "2025", "", "", "0"}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(TownSchool, JurisdictionRuleTest, testing::Values(
     RateCase{"2022 Oct 17, Oct 15 a Saturday", TownSchool, "10/17/2022", "2022", "", "", "0"},
     RateCase{"2022 Oct 18", TownSchool, "10/18/2022", "2022", "", "", "0.075"},
@@ -69,7 +74,9 @@ INSTANTIATE_TEST_SUITE_P(TownSchool, JurisdictionRuleTest, testing::Values(
     RateCase{"2024 Oct 16", TownSchool, "10/16/2024", "2024", "", "", "0.075"},
     RateCase{"2024 Dec 31", TownSchool, "12/31/2024", "2024", "", "", "0.075"},
     RateCase{"the next year", TownSchool, "01/02/2025", "2024", "", "", "0"}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Hdc1School, JurisdictionRuleTest, testing::Values(
     RateCase{"2022 Oct 16, Oct 15 a Saturday", Hdc1, "10/16/2022", "2022", "", "", "0.05"},
     RateCase{"2022 Oct 17, Oct 15 a Saturday", Hdc1, "10/17/2022", "2022", "", "", "0"},
@@ -77,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(Hdc1School, JurisdictionRuleTest, testing::Values(
     RateCase{"2023 Oct 16, Oct 15 a Sunday", Hdc1, "10/16/2023", "2023", "", "", "0"},
     RateCase{"2023 Oct 17", Hdc1, "10/17/2023", "2023", "", "", "0.05"},
     RateCase{"2023 Oct 15", Hdc1, "10/15/2023", "2023", "", "", "0"}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(YatesSchool, JurisdictionRuleTest, testing::Values(
     RateCase{"2023 Sep 30", YatesSchool, "09/30/2023", "2023", "570101", "", "0"},
     RateCase{"2023 Oct 2, Oct 1 a Sunday", YatesSchool, "10/02/2023", "2023", "570101", "", "0"},
@@ -96,7 +105,9 @@ INSTANTIATE_TEST_SUITE_P(YatesSchool, JurisdictionRuleTest, testing::Values(
     RateCase{"573401 in 1999, window opens", YatesSchool, "10/01/1999", "1999", "573401", "", "0.02"},
     RateCase{"573401 in 1999, after the window", YatesSchool, "11/02/1999", "1999", "573401", "", "0"},
     RateCase{"another year than the tax year", YatesSchool, "10/03/2023", "2022", "570101", "", "0"}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(YatesCounty, JurisdictionRuleTest, testing::Values(
     RateCase{"2024 Mar 31", YatesCounty, "03/31/2024", "2024", "", "", "0"},
     RateCase{"2024 Monday Apr 1 counts as March", YatesCounty, "04/01/2024", "2024", "", "", "0"},
@@ -105,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(YatesCounty, JurisdictionRuleTest, testing::Values(
     RateCase{"Monday Jan 1 of a later year", YatesCounty, "01/01/2024", "2023", "", "", "0.05"},
     RateCase{"a year before the tax year", YatesCounty, "12/31/2023", "2024", "", "", "0"},
     RateCase{"a tax year that is no number", YatesCounty, "01/15/2024", "x", "", "", "0.05"}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(YatesVillage, JurisdictionRuleTest, testing::Values(
     RateCase{"2023 Jun 30", Yates, "06/30/2023", "2023", "", "", "0"},
     RateCase{"2023 Jul 2, Jul 1 a Saturday", Yates, "07/02/2023", "2023", "", "", "0"},
@@ -119,7 +132,9 @@ INSTANTIATE_TEST_SUITE_P(YatesVillage, JurisdictionRuleTest, testing::Values(
     RateCase{"2020 Monday Nov 2 counts as October", Yates, "11/02/2020", "2020", "", "", "0.08"},
     RateCase{"2020 Nov 3", Yates, "11/03/2020", "2020", "", "", "0"},
     RateCase{"a later year", Yates, "08/15/2024", "2023", "", "", "0"}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(MonrowVillage, JurisdictionRuleTest, testing::Values(
     RateCase{"2023 Aug 15, municipality 264001", Monrow, "08/15/2023", "2023", "264001", "N", "0.055"},
     RateCase{"2023 Aug 15, other municipality", Monrow, "08/15/2023", "2023", "010101", "N", "0.06"},
@@ -133,7 +148,9 @@ INSTANTIATE_TEST_SUITE_P(MonrowVillage, JurisdictionRuleTest, testing::Values(
     RateCase{"2020 Aug 4, August flag", Monrow, "08/04/2020", "2020", "010101", "Y", "0.06"},
     RateCase{"2023 Nov 15", Monrow, "11/15/2023", "2023", "010101", "N", "0"},
     RateCase{"a later year", Monrow, "08/15/2024", "2023", "010101", "N", "0"}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(ErieVillage, JurisdictionRuleTest, testing::Values(
     RateCase{"2022 May 31", Erie, "05/31/2022", "2022", "", "", "0"},
     RateCase{"2022 Jul 1", Erie, "07/01/2022", "2022", "", "", "0"},
@@ -146,11 +163,14 @@ INSTANTIATE_TEST_SUITE_P(ErieVillage, JurisdictionRuleTest, testing::Values(
     RateCase{"2021 Nov 1, Oct 31 a Sunday", Erie, "11/01/2021", "2021", "", "", "0.12"},
     RateCase{"2021 Nov 2", Erie, "11/02/2021", "2021", "", "", "0"},
     RateCase{"the tax year is not read", Erie, "08/02/2022", "1999", "", "", "0.09"}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(NoDate, JurisdictionRuleTest, testing::Values(
     RateCase{"invalid date text", YatesCounty, "02/30/2024", "2020", "", "", "0"},
     RateCase{"empty date text", Erie, "", "2022", "", "", "0"},
     RateCase{"the empty date's two blanks", Yates, "  ", "2023", "", "", "0"}));
+// clang-format on
 
 }  // namespace
 }  // namespace pavlon

@@ -23,12 +23,12 @@ class GetCurrPenDateTest : public testing::TestWithParam<CalendarCase> {};
 
 TEST_P(GetCurrPenDateTest, EndsThePeriodOnTheExpectedDay) {
   const CalendarCase& c = GetParam();
-  EXPECT_EQ(GetCurrPenDate(Date::FromText(c.pay_date), c.tax_year, c.code, c.school, c.schedule_flag,
-                           c.august_due)
-                .Text(),
-            c.expected);
+  EXPECT_EQ(
+      GetCurrPenDate(Date::FromText(c.pay_date), c.tax_year, c.code, c.school, c.schedule_flag, c.august_due).Text(),
+      c.expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(MonthEndCodes, GetCurrPenDateTest, testing::Values(
     CalendarCase{"C1 Jan 3, Jan 31 a Saturday: Monday Feb 2", "01/03/2026", "2026", "C1", "", "", "", "02/02/2026"},
     CalendarCase{"C1 in the year before: Jan 31 of the tax year", "12/15/2022", "2023", "C1", "", "", "", "01/31/2023"},
@@ -45,7 +45,9 @@ INSTANTIATE_TEST_SUITE_P(MonthEndCodes, GetCurrPenDateTest, testing::Values(
     CalendarCase{"C1 leap Feb 1 a Sunday: Monday Feb 2", "02/01/2032", "2032", "C1", "", "", "", "02/02/2032"},
     CalendarCase{"C1 leap Feb 2 a Monday after Sunday Feb 1: itself", "02/02/2032", "2032", "C1", "", "", "", "02/02/2032"},
     CalendarCase{"C1 leap Feb 3: Feb 29 a Sunday moves to Mar 1", "02/03/2032", "2032", "C1", "", "", "", "03/01/2032"}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(VillageCodes, GetCurrPenDateTest, testing::Values(
     CalendarCase{"V1 Jul 2, Jul 1 a Sunday: Monday Jul 2", "07/02/2018", "2018", "V1", "", "", "", "07/02/2018"},
     CalendarCase{"V1 Jul 4: end of July (a Tuesday)", "07/04/2018", "2018", "V1", "", "", "", "07/31/2018"},
@@ -63,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(VillageCodes, GetCurrPenDateTest, testing::Values(
     CalendarCase{"V3 flag Y, Aug 1 a Sunday: Aug 2", "08/02/2021", "2021", "V3", "", "", "Y", "08/02/2021"},
     CalendarCase{"V3 flag Y, July: Aug 3 (Aug 1 a Saturday)", "07/20/2020", "2020", "V3", "", "", "Y", "08/03/2020"},
     CalendarCase{"V3 flag N, July after Jul 2: Jul 31", "07/20/2020", "2020", "V3", "", "", "N", "07/31/2020"}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(SchoolCodes, GetCurrPenDateTest, testing::Values(
     CalendarCase{"S1 district 573001 Oct 1 1999: Oct 6 1999", "10/01/1999", "1999", "S1", "573001", "", "", "10/06/1999"},
     CalendarCase{"S1 district 573001 in 2005: empty", "10/01/2005", "2005", "S1", "573001", "", "", ""},
@@ -90,7 +94,9 @@ INSTANTIATE_TEST_SUITE_P(SchoolCodes, GetCurrPenDateTest, testing::Values(
     CalendarCase{"S4 Oct 16, Oct 15 a Sunday: Oct 16", "10/16/2023", "2023", "S4", "", "", "", "10/16/2023"},
     CalendarCase{"C3 outside the tax year: month end", "01/10/2023", "2022", "C3", "", "", "", "01/31/2023"},
     CalendarCase{"SH outside the tax year: empty", "01/10/2023", "2022", "SH", "", "", "", ""}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(TownAndCountyCodes, GetCurrPenDateTest, testing::Values(
     CalendarCase{"T1 March start, Mar 15 a Sunday: Mar 16", "01/03/2026", "2026", "T1", "", "N", "", "03/16/2026"},
     CalendarCase{"T1 March start, Mar 15 a Saturday: Mar 17", "01/03/2025", "2025", "T1", "", "N", "", "03/17/2025"},
@@ -108,12 +114,15 @@ INSTANTIATE_TEST_SUITE_P(TownAndCountyCodes, GetCurrPenDateTest, testing::Values
     CalendarCase{"T1 February start, Feb 15 a Monday: Feb 16", "02/10/2021", "2021", "T1", "", "Y", "", "02/16/2021"},
     CalendarCase{"T1 Feb 17: Feb 28 a Sunday moves to Mar 1", "02/17/2021", "2021", "T1", "", "Y", "", "03/01/2021"},
     CalendarCase{"CO in a later year: that year's schedule", "03/20/2024", "2023", "CO", "", "N", "", "04/30/2024"}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(NoRule, GetCurrPenDateTest, testing::Values(
     CalendarCase{"unlisted code", "01/03/2023", "2023", "XX", "", "", "", ""},
     CalendarCase{"codes match only exactly", "01/03/2023", "2023", "C1 ", "", "", "", ""},
     CalendarCase{"the empty date", "", "2023", "C1", "", "", "", ""},
     CalendarCase{"a tax year that is no number, before it", "01/03/2023", "junk", "T1", "", "", "", "02/15/2023"}));
+// clang-format on
 
 TEST(GetNextPenDateTest, GivesTheEndOfTheFollowingPeriod) {
   struct Case {
@@ -125,7 +134,7 @@ TEST(GetNextPenDateTest, GivesTheEndOfTheFollowingPeriod) {
   for (const Case& c : {Case{"01/03/2023", "2023", "T1", "02/28/2023"},  // after Feb 15
                         Case{"11/02/2020", "2020", "T2", "11/30/2020"},  // after the moved Oct 31
                         Case{"01/03/2026", "2026", "C1", "03/02/2026"},  // after Feb 2; Feb 28 a Saturday
-                        Case{"12/03/2025", "2025", "T1", ""}}) {          // no current period
+                        Case{"12/03/2025", "2025", "T1", ""}}) {         // no current period
     EXPECT_EQ(GetNextPenDate(Date::FromText(c.pay_date), c.tax_year, c.code).Text(), c.expected) << c.code;
   }
 }

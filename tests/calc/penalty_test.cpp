@@ -5,7 +5,7 @@
 namespace pavlon {
 namespace {
 
-constexpr const char* kFirstClass = "142001";   // a first-class municipality
+constexpr const char* kFirstClass = "142001";  // a first-class municipality
 constexpr const char* kOtherTown = "010101";
 
 struct PenaltyCase {
@@ -25,8 +25,8 @@ struct PenaltyCase {
 std::ostream& operator<<(std::ostream& os, const PenaltyCase& c) { return os << c.why; }
 
 // A base of 100.00 shows the rate in the penalty: 0.015 gives 1.50.
-PenaltyCase Base100(const char* why, const char* pay_date, const char* swis, const char* tax_year,
-                    const char* code, const char* expected) {
+PenaltyCase Base100(const char* why, const char* pay_date, const char* swis, const char* tax_year, const char* code,
+                    const char* expected) {
   return {why, "100.00", "0", pay_date, swis, tax_year, code, "", "", "", expected};
 }
 
@@ -34,13 +34,14 @@ class CalcPenTest : public testing::TestWithParam<PenaltyCase> {};
 
 TEST_P(CalcPenTest, ChargesTheRateOfTheCodesRule) {
   const PenaltyCase& c = GetParam();
-  const Decimal penalty = CalcPen(Decimal::Parse(c.amount).value(), Decimal::Parse(c.credit).value(),
-                                  Date::FromText(c.pay_date), c.swis, c.tax_year, c.code, c.school, Decimal(),
-                                  Date::FromText(c.cutoff), c.august_due);
+  const Decimal penalty =
+      CalcPen(Decimal::Parse(c.amount).value(), Decimal::Parse(c.credit).value(), Date::FromText(c.pay_date), c.swis,
+              c.tax_year, c.code, c.school, Decimal(), Date::FromText(c.cutoff), c.august_due);
   EXPECT_EQ(penalty.ToFixed(2), c.expected);
 }
 
 // Weekdays in the descriptions were checked against a calendar.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(FirstClassSchedule, CalcPenTest, testing::Values(
     Base100("2026 Feb 16, Feb 15 a Sunday", "02/16/2026", kFirstClass, "2026", "CO", "0.00"),
     Base100("2026 Feb 17, Feb 15 a Sunday", "02/17/2026", kFirstClass, "2026", "CO", "0.00"),
@@ -64,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(FirstClassSchedule, CalcPenTest, testing::Values(
     Base100("December", "12/01/2026", kFirstClass, "2026", "CO", "0.00"),
     PenaltyCase{"333.33 at 0.045 is 14.99985, rounded up", "333.33", "0", "03/17/2026", kFirstClass, "2026", "CO",
                 "", "", "", "15.00"}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(OtherTownSchedule, CalcPenTest, testing::Values(
     Base100("2025 Mar 14", "03/14/2025", kOtherTown, "2025", "T1", "0.00"),
     Base100("2025 Mar 17, Mar 15 a Saturday", "03/17/2025", kOtherTown, "2025", "T1", "0.00"),
@@ -75,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(OtherTownSchedule, CalcPenTest, testing::Values(
     Base100("T1 paid in a later year", "01/03/2026", kOtherTown, "2025", "T1", "0.00"),
     Base100("CO paid in a later year", "07/15/2027", kOtherTown, "2025", "CO", "7.50"),
     Base100("CO, a tax year that is no number: every year is later", "01/15/2025", kOtherTown, "abc", "CO", "7.50")));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(CodeDispatch, CalcPenTest, testing::Values(
     Base100("C1 City_1st_Pen", "09/01/2023", kOtherTown, "2023", "C1", "1.50"),
     Base100("C2 City_2nd_Pen in the next year", "02/01/2023", kOtherTown, "2022", "C2", "1.50"),
@@ -104,7 +109,9 @@ INSTANTIATE_TEST_SUITE_P(CodeDispatch, CalcPenTest, testing::Values(
     Base100("tax year after the payment: C1", "12/01/2025", kOtherTown, "2026", "C1", "0.00"),
     Base100("tax year after the payment: Y1", "12/01/2025", kOtherTown, "2026", "Y1", "0.00"),
     Base100("empty payment date", "", kOtherTown, "2025", "CO", "0.00")));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(BaseAndCutoff, CalcPenTest, testing::Values(
     PenaltyCase{"the base is amount less credit", "150.00", "50.00", "03/18/2025", kOtherTown, "2025", "CO", "", "", "",
                 "7.50"},
@@ -118,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(BaseAndCutoff, CalcPenTest, testing::Values(
                 "12/20/2026", "", "4.50"},
     PenaltyCase{"an earlier cut-off can make a later-year payment current", "100", "0", "01/20/2027", kFirstClass,
                 "2026", "T1", "", "03/20/2026", "", "4.50"}));
+// clang-format on
 
 TEST(IfFirstClassTest, KnowsTheSixteenFirstClassMunicipalities) {
   for (const char* swis : {"1409", "1416", "1420", "1422", "1424", "1430", "1432", "1442", "1444", "1446", "1448",

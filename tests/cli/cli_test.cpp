@@ -24,8 +24,8 @@ CliRun RunCli(const QStringList& arguments, const QString& workingFolder = {}) {
 }
 
 std::string PaymentFor(qint64 billNo) {
-  return BuildPaymentRecord({2026, billNo, Decimal::FromCents(10000), 'Y', Decimal::FromCents(10000), Decimal(),
-                             "20260302", ""});
+  return BuildPaymentRecord(
+      {2026, billNo, Decimal::FromCents(10000), 'Y', Decimal::FromCents(10000), Decimal(), "20260302", ""});
 }
 
 class CliTest : public ::testing::Test {
@@ -43,6 +43,7 @@ class CliTest : public ::testing::Test {
 
 // A mistyped command line runs nothing: usage error, exit 2, the fault named, usage on stderr.
 TEST_F(CliTest, AMalformedCommandLineRunsNothing) {
+  // clang-format off
   const std::vector<std::pair<QStringList, const char*>> cases = {
       {{"import", payments, "--conect", extract.ConnectionString()}, "'conect'"},
       {{"import", payments, "--home"}, "--home"},
@@ -55,6 +56,7 @@ TEST_F(CliTest, AMalformedCommandLineRunsNothing) {
       {{"imprt", payments}, "unknown command"},
       {{}, "command is missing"},
   };
+  // clang-format on
   for (const auto& [arguments, fault] : cases) {
     const bool takesHome = !arguments.isEmpty() && arguments[0] != "imprt" && arguments[0] != "calc";
     const CliRun run = RunCli(arguments + (takesHome ? Home() : QStringList()));
@@ -78,7 +80,8 @@ TEST_F(CliTest, HelpGoesToStandardOutputAndSucceeds) {
 }
 
 TEST_F(CliTest, OptionsTakeTheirValueAfterAnEqualsSign) {
-  const CliRun run = RunCli({"import", payments, "--home=" + extract.Home(), "--connect=" + extract.ConnectionString()});
+  const CliRun run =
+      RunCli({"import", payments, "--home=" + extract.Home(), "--connect=" + extract.ConnectionString()});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(extract.Text(5, "Paid_Flag"), "P");
 }

@@ -96,12 +96,14 @@ TEST_F(SetConnectionTest, AMissingExtractIsNamedInThePromptAndNeverCreated) {
 }
 
 TEST(ShownDataSourceTest, APasswordInAConnectionStringIsNeverShown) {
+  // clang-format off
   const std::vector<std::pair<QString, QString>> cases = {
       {"DSN=tax;UID=clerk;PWD=s3cret", "DSN=tax;UID=clerk;PWD=****"},
       {"Driver=PostgreSQL;Server=db;password=s3cret;Port=5432", "Driver=PostgreSQL;Server=db;password=****;Port=5432"},
       {"DRIVER=SQLite3;DATABASE=/x/TaxInfo.mdb;BigInt=1", "DRIVER=SQLite3;DATABASE=/x/TaxInfo.mdb;BigInt=1"},
       {"TaxOffice", "TaxOffice"},
   };
+  // clang-format on
   for (const auto& [source, shown] : cases) EXPECT_EQ(ShownDataSource(source), shown);
 }
 

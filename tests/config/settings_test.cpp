@@ -36,9 +36,11 @@ class SettingsFileTest : public ::testing::Test {
 
 TEST_F(SettingsFileTest, MissingFileAndKeysGiveTheDefaults) {
   using namespace settings_key;
+  // clang-format off
   const std::vector<std::pair<const char*, QString>> expected = {
       {kLastFile, ""},         {kLookInFolder, ""},           {kIP, "192.0.2.10"}, {kTaxInfo, "TaxInfoVellmark.mdb"},
       {kUserName, ""},         {kPassWord, ""},               {kDownLdName, ""},   {kDownLdWord, ""}};
+  // clang-format on
   for (const auto& [key, value] : expected) EXPECT_EQ(settings.Read(key), value) << key;
   ASSERT_TRUE(settings.Write({{kUserName, "up"}}).isEmpty());
   EXPECT_EQ(settings.Read(kTaxInfo), "TaxInfoVellmark.mdb") << "a key never written still reads its default";
@@ -64,16 +66,21 @@ TEST_F(SettingsFileTest, OneFileWhateverTheCaseOfItsName) {
 }
 
 TEST_F(SettingsFileTest, TheExecutableBesideThePavlonFolderIsNotTakenForIt) {
-  ASSERT_TRUE(test::WriteAll(home.path() + QStringLiteral("/pavlon"), "\x7f" "ELF"));  // the program itself, in its own folder
+  ASSERT_TRUE(test::WriteAll(home.path() + QStringLiteral("/pavlon"),
+                             "\x7f"
+                             "ELF"));  // the program itself, in its own folder
   ASSERT_TRUE(settings.Write({{settings_key::kIP, "10.0.0.9"}}).isEmpty());
   EXPECT_EQ(folder.PavlonDir(), home.path() + QStringLiteral("/Pavlon"));
   EXPECT_EQ(settings.Read(settings_key::kIP), "10.0.0.9");
-  EXPECT_EQ(ReadAll(home.path() + QStringLiteral("/pavlon")), QByteArray("\x7f" "ELF"));
+  EXPECT_EQ(ReadAll(home.path() + QStringLiteral("/pavlon")), QByteArray("\x7f"
+                                                                         "ELF"));
 }
 
 TEST_F(SettingsFileTest, KeepsOtherSectionsKeysAndCommentsAndIsOwnerOnly) {
   ASSERT_TRUE(folder.EnsurePavlonDir());
-  ASSERT_TRUE(test::WriteAll(folder.SettingsFile(), "; office settings\n[Defaults]\n; the web host\nIP=10.0.0.1\nExtra=keep me\n\n[Other]\nA=1\n"));
+  ASSERT_TRUE(
+      test::WriteAll(folder.SettingsFile(),
+                     "; office settings\n[Defaults]\n; the web host\nIP=10.0.0.1\nExtra=keep me\n\n[Other]\nA=1\n"));
   ASSERT_TRUE(settings.Write({{settings_key::kIP, "10.0.0.2"}, {settings_key::kPassWord, "secret"}}).isEmpty());
   const QByteArray text = ReadAll(folder.SettingsFile());
   for (const char* kept : {"; office settings", "; the web host", "Extra", "keep me", "[Other]", "A"})
@@ -93,6 +100,7 @@ TEST_F(SettingsFileTest, RefusesToRewriteAFileItCannotKeepWhole) {
     QByteArray bytes;
     const char* reason;
   };
+  // clang-format off
   const Case cases[] = {
       {"a NUL byte in a value", Bytes("[Defaults]\nUserName=cl\0erk\nPassWord=pw\n"), "NUL byte (byte 23)"},
       {"a NUL byte in a comment", Bytes("; office\0 notes\n[Defaults]\nIP=10.0.0.1\n"), "NUL byte (byte 9)"},
@@ -101,6 +109,7 @@ TEST_F(SettingsFileTest, RefusesToRewriteAFileItCannotKeepWhole) {
       {"a key given twice", "[Other]\nA=1\nA=2\n", "line 2"},
       {"an empty key", "[Defaults]\n=orphan\n", "line 2"},
   };
+  // clang-format on
   ASSERT_TRUE(folder.EnsurePavlonDir());
   for (const Case& c : cases) {
     ASSERT_TRUE(test::WriteAll(settings.Path(), c.bytes)) << c.why;
@@ -118,12 +127,14 @@ TEST_F(SettingsFileTest, KeepsBytesThatAreNotUtf8TrailingCommentsAndTheSignature
     QByteArray bytes;
     std::vector<QByteArray> kept;
   };
+  // clang-format off
   const Case cases[] = {
       {"bytes that are not UTF-8", "; caf\xe9\n[Defaults]\nExtra=\xff\xfe\n", {"; caf\xe9", "Extra = \xff\xfe"}},
       {"comments after the last key", "[Defaults]\nIP=10.0.0.1\n; last words\n\n# and more\n", {"; last words\n\n# and more\n"}},
       {"a file of comments only", "; one\n\n; two\n", {"; one", "; two"}},
       {"the UTF-8 signature", "\xef\xbb\xbf[Defaults]\nIP=10.0.0.1\n", {"\xef\xbb\xbf[Defaults]"}},
   };
+  // clang-format on
   ASSERT_TRUE(folder.EnsurePavlonDir());
   for (const Case& c : cases) {
     ASSERT_TRUE(test::WriteAll(settings.Path(), c.bytes)) << c.why;

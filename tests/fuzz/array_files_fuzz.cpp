@@ -14,7 +14,8 @@ namespace {
 
 std::string FileHolding(std::string_view bytes, const char* name) {
   const std::string path = (fuzz::ScratchFolder() / name).string();
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Require(record.billNo >= 0 && record.billNo <= 9'999'999, "the bill number has at most seven digits");
     fuzz::Require(record.billText == QString::number(record.billNo), "the bill text is the bill number");
     for (const Decimal amount : {record.webBillAmount, record.taxPaid, record.penaltyPaid, record.TotalPaid()})
-      fuzz::Require(!amount.IsOverflow() && amount >= Decimal(), "an amount of eleven digits is in range and not negative");
+      fuzz::Require(!amount.IsOverflow() && amount >= Decimal(),
+                    "an amount of eleven digits is in range and not negative");
     fuzz::Require(record.paymentDate.size() <= 10, "the payment date text has at most ten characters");
     fuzz::Require(record.sbl.size() <= 25, "the SBL has at most 25 characters");
   }

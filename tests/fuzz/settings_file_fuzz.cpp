@@ -8,15 +8,15 @@
 #include <QFile>
 
 #include <array>
-#include <set>
 #include <cstdint>
+#include <set>
 
 using namespace pavlon;
 
 namespace {
 
-constexpr std::array kKeys = {settings_key::kLastFile, settings_key::kLookInFolder, settings_key::kIP,
-                              settings_key::kTaxInfo,  settings_key::kUserName,     settings_key::kPassWord,
+constexpr std::array kKeys = {settings_key::kLastFile,   settings_key::kLookInFolder, settings_key::kIP,
+                              settings_key::kTaxInfo,    settings_key::kUserName,     settings_key::kPassWord,
                               settings_key::kDownLdName, settings_key::kDownLdWord};
 
 QByteArray FileBytes(const QString& path) {

@@ -55,9 +55,7 @@ ImportOutcome RunImport(const QString& connectionString, const QString& path, te
 
 class ImportTest : public ::testing::TestWithParam<std::string> {
  protected:
-  void SetUp() override {
-    db = test::MakeTestDatabase(GetParam());
-  }
+  void SetUp() override { db = test::MakeTestDatabase(GetParam()); }
 
   ImportOutcome Import(const std::string& bytes) {
     const QString path = files.filePath(QStringLiteral("TCWEBFMA"));
@@ -103,11 +101,13 @@ TEST_P(ImportTest, PostsEveryColumnOfAPaidBill) {
   db->Insert({{"Bill_No", "1001"}, {"SblPrt", "12.34-1-5"}, {"BillAmt", "100.00"}});
   const ImportOutcome outcome = Import(File({Payment(1001, "12.34-1-5", 10000, 10000, 150)}));
   ASSERT_TRUE(outcome.completed) << outcome.error.toStdString();
+  // clang-format off
   const std::vector<std::pair<const char*, std::string>> expected = {
       {"BillAmt", "100.00"},   {"Credit", "0.00"},     {"CreditNo", "  "},  {"Penalty", "1.50"},
       {"TotalTax", "101.50"},  {"Paid_Date", "03/02/2026"}, {"Paid_Flag", "P"}, {"Post_Date", "03/02/2026"},
       {"Teller", "LC"},        {"CashAmt", "101.50"},  {"DueDate", "  "},   {"DueDate1", "  "},
       {"DueDate2", "  "}};
+  // clang-format on
   for (const auto& [column, value] : expected) EXPECT_EQ(Col(1001, column), value) << column;
   for (const char* column : {"BalDue", "PayDue1", "PayDue2"}) EXPECT_TRUE(db->IsNull(1001, column)) << column;
   EXPECT_EQ(outcome.totals.tax, Cents(10000));
@@ -164,10 +164,10 @@ TEST_P(ImportTest, RecordsWhoseBillIsMissingOrUnreachableAreReportedNotPosted) {
   db->Insert({{"Bill_No", "8"}, {"SblPrt", ""}});
   const std::string notFound = BuildPaymentRecord(Payment(777, "9.99-9-9", 10000, 10000));
   const ImportOutcome outcome = Import(notFound + File({
-                                           Payment(555, "7.00-1-1", 10000, 10000),  // found by SBL only
-                                           Payment(556, "", 10000, 10000),          // empty SBL never matches
-                                           Payment(7, "", 10000, 10000),            // found by number
-                                       }));
+                                                      Payment(555, "7.00-1-1", 10000, 10000),  // found by SBL only
+                                                      Payment(556, "", 10000, 10000),  // empty SBL never matches
+                                                      Payment(7, "", 10000, 10000),    // found by number
+                                                  }));
   ASSERT_TRUE(outcome.completed);
   ASSERT_EQ(platform.messages.size(), 3u);
   EXPECT_EQ(platform.messages[0].caption, "Did NOT find- bill no-777  SBL- 9.99-9-9");
@@ -219,6 +219,7 @@ TEST_P(ImportTest, RecalculatesUnpaidBillsAndLeavesPaidOnesAlone) {
   EXPECT_EQ(Col(21, "Paid_Flag"), " ") << "a NULL flag leaves the pass blank";
   EXPECT_EQ(Col(21, "Teller"), " ");
   // County tax: 1 % interest a month from February; due at the month's end, moved off a weekend.
+  // clang-format off
   const std::vector<std::tuple<long long, const char*, std::string>> schedule = {
       {21, "BalDue", "100.00"}, {21, "DueDate", "02/02/26"},  {21, "PayDue1", "101.00"},
       {21, "DueDate1", "03/02/26"}, {21, "PayDue2", "102.00"}, {21, "DueDate2", "03/31/26"},
@@ -228,6 +229,7 @@ TEST_P(ImportTest, RecalculatesUnpaidBillsAndLeavesPaidOnesAlone) {
       {23, "DueDate", "        "}, {23, "DueDate2", "        "},
       {24, "BalDue", "80.00"}, {24, "DueDate", "03/16/26"}, {24, "DueDate2", "03/16/26"},
   };
+  // clang-format on
   for (const auto& [bill, column, value] : schedule) EXPECT_EQ(Col(bill, column), value) << bill << " " << column;
 }
 
@@ -285,6 +287,7 @@ TEST_P(ImportTest, EveryUnpaidRowGetsItsOwnScheduleAndPaidRowsAreLeftAlone) {
   db->Insert({{"Bill_No", std::nullopt}, {"DescCode", "Y1"}, {"BillAmt", "400.00"}});
   EXPECT_EQ(Recalculate(), 4);
   // Y1 adds 1 % by February 3 and 2 % by March 3.
+  // clang-format off
   const std::vector<std::string> expected = {
       "Bill_No = 500 AND Paid_Flag = 'P' AND Teller = 'LC' AND BalDue IS NULL AND PayDue1 IS NULL AND DueDate = '  '",
       "Bill_No = 500 AND Paid_Flag = ' ' AND BillAmt = 300 AND BalDue = 300 AND PayDue1 = 303 AND PayDue2 = 306",
@@ -292,6 +295,7 @@ TEST_P(ImportTest, EveryUnpaidRowGetsItsOwnScheduleAndPaidRowsAreLeftAlone) {
       "Bill_No = 600 AND Paid_Flag = ' ' AND BillAmt = 200 AND BalDue = 200 AND PayDue1 = 202 AND PayDue2 = 204",
       "Bill_No IS NULL AND Paid_Flag = ' ' AND BalDue = 400 AND PayDue1 = 404 AND DueDate2 = '03/31/26'",
   };
+  // clang-format on
   for (const std::string& where : expected) EXPECT_EQ(db->Count(where), 1) << where;
 }
 
@@ -301,6 +305,7 @@ TEST_P(ImportTest, AFileThatIsNoPaymentFileChangesNothing) {
   db->Insert({{"Bill_No", "7"}, {"SblPrt", "7"}, {"DescCode", "Y1"}});
   std::string badYear = BuildPaymentRecord(Payment(7, "7", 10000, 10000));
   badYear.replace(0, 4, "20a6");
+  // clang-format off
   const std::vector<std::tuple<const char*, std::string, const char*>> cases = {
       {"empty", "", "holds 0 bytes"},
       {"settings file", "[Defaults]\nIP=192.0.2.10\nPassWord=secret\n", "less than one payment record"},
@@ -308,6 +313,7 @@ TEST_P(ImportTest, AFileThatIsNoPaymentFileChangesNothing) {
       {"database", std::string("SQLite format 3\0", 16) + std::string(4080, '\0'), "four-digit year"},
       {"letter in the year", badYear + BuildPaymentRecord(Payment(7, "7", 10000, 10000)), "four-digit year"},
   };
+  // clang-format on
   for (const auto& [name, bytes, reason] : cases) {
     const ImportOutcome outcome = Import(bytes);
     EXPECT_TRUE(outcome.notPaymentFile) << name;
@@ -339,7 +345,10 @@ TEST_P(ImportTest, AReadErrorStopsTheRunInsteadOfEndingTheFile) {
 // A NUL byte in a date or year field is a blank in the stored text, never its end.
 TEST_P(ImportTest, ANulInTheDateKeepsTheStoredDateWhole) {
   db->Insert({{"Bill_No", "9"}, {"SblPrt", "9"}});
-  std::string record = BuildPaymentRecord(Payment(9, "9", 10000, 10000, 0, std::string("2026\0\0" "02", 8)));
+  std::string record = BuildPaymentRecord(Payment(9, "9", 10000, 10000, 0,
+                                                  std::string("2026\0\0"
+                                                              "02",
+                                                              8)));
   const ImportOutcome outcome = Import(record);
   ASSERT_TRUE(outcome.completed) << outcome.error.toStdString();
   EXPECT_EQ(Col(9, "Paid_Date"), "  /02/2026");
@@ -354,8 +363,9 @@ TEST(ImportFailureTest, ADatabaseErrorStopsTheRunAndRollsBack) {
   test::TestExtract db;
   db.Insert({{"Bill_No", "1"}, {"SblPrt", "A"}});
   db.Insert({{"Bill_No", "2"}, {"SblPrt", "B"}});
-  db.Exec("CREATE TRIGGER refuse BEFORE UPDATE ON ARLMYR WHEN NEW.Bill_No = 2 "
-          "BEGIN SELECT RAISE(ABORT, 'bill 2 is locked'); END");
+  db.Exec(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON ARLMYR WHEN NEW.Bill_No = 2 "
+      "BEGIN SELECT RAISE(ABORT, 'bill 2 is locked'); END");
   const PaymentFile payments({Payment(1, "A", 10000, 10000), Payment(2, "B", 10000, 10000)});
   test::TestPlatform platform;
   const ImportOutcome outcome = RunImport(db.ConnectionString(), payments.Path(), platform);
@@ -428,12 +438,14 @@ TEST_P(LockedExtractTest, TheRunWaitsVisiblyAndGivesUpInTime) {
   }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Lock, LockedExtractTest,
                          ::testing::Values(LockCase{"WriterReleased", "BEGIN IMMEDIATE", true},
                                            LockCase{"WriterHeld", "BEGIN IMMEDIATE", false},
                                            LockCase{"ReaderReleased", "BEGIN; SELECT count(*) FROM ARLMYR", true},
                                            LockCase{"ReaderHeld", "BEGIN; SELECT count(*) FROM ARLMYR", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 }  // namespace
 }  // namespace pavlon

@@ -3,9 +3,9 @@
 #include "cli/sample_data.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -48,7 +48,8 @@ TEST(InterruptedImportTest, ARunKilledHalfWayAndRunAgainEqualsOneWholeRun) {
   QTemporaryDir interrupted;
   MakeSample(whole);
   MakeSample(interrupted);
-  ASSERT_EQ(Dump(whole.filePath("Pavlon/TaxInfoVellmark.mdb")), Dump(interrupted.filePath("Pavlon/TaxInfoVellmark.mdb")));
+  ASSERT_EQ(Dump(whole.filePath("Pavlon/TaxInfoVellmark.mdb")),
+            Dump(interrupted.filePath("Pavlon/TaxInfoVellmark.mdb")));
 
   QElapsedTimer clock;
   clock.start();

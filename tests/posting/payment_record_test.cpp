@@ -1,5 +1,5 @@
-#include "posting/payment_import.h"
 #include "posting/payment_record.h"
+#include "posting/payment_import.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,9 @@ namespace pavlon {
 namespace {
 
 // Places text at a 1-based position, as the web site's record layout counts.
-void At(std::string& record, size_t position, const std::string& text) { record.replace(position - 1, text.size(), text); }
+void At(std::string& record, size_t position, const std::string& text) {
+  record.replace(position - 1, text.size(), text);
+}
 
 std::string HandMadeRecord() {
   std::string record(704, ' ');
@@ -34,10 +36,11 @@ TEST(PaymentRecordTest, CutsEveryFieldFromItsPosition) {
   EXPECT_EQ(r.TotalPaid().ToFixed(2), "101.50");
   EXPECT_EQ(r.paymentDate, "03/15/2024");
   EXPECT_EQ(r.sbl, "12.34-1-5");
-  EXPECT_EQ(ParsePaymentRecord(BuildPaymentRecord({2024, 1234, Decimal::FromCents(10050), 'Y', Decimal::FromCents(10000),
-                                                   Decimal::FromCents(150), "20240315", "  12.34-1-5"}))
-                .paymentDate,
-            r.paymentDate);
+  EXPECT_EQ(
+      ParsePaymentRecord(BuildPaymentRecord({2024, 1234, Decimal::FromCents(10050), 'Y', Decimal::FromCents(10000),
+                                             Decimal::FromCents(150), "20240315", "  12.34-1-5"}))
+          .paymentDate,
+      r.paymentDate);
 }
 
 TEST(PaymentRecordTest, LegacyFieldForms) {
@@ -47,6 +50,7 @@ TEST(PaymentRecordTest, LegacyFieldForms) {
     std::string text;
     std::function<void(const PaymentRecord&)> check;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"no payment date gives January 3 of the record's year", 363, "00000000",
        [](const PaymentRecord& r) { EXPECT_EQ(r.paymentDate, "01/03/2024"); }},
@@ -59,6 +63,7 @@ TEST(PaymentRecordTest, LegacyFieldForms) {
       {"lower-case y is not paid", 295, "y", [](const PaymentRecord& r) { EXPECT_FALSE(r.paid); }},
       {"all-blank SBL is empty", 678, std::string(25, ' '), [](const PaymentRecord& r) { EXPECT_EQ(r.sbl, ""); }},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string record = HandMadeRecord();
@@ -72,7 +77,9 @@ TEST(PaymentRecordTest, AShortPieceReadsBlankBeyondItsEnd) {
   EXPECT_EQ(r.billNo, 0);
   EXPECT_EQ(r.sbl, "");
   EXPECT_TRUE(IsEndOfFilePadding("\x1a\r\n  "));
-  EXPECT_FALSE(IsEndOfFilePadding("\x1a" "2024"));
+  EXPECT_FALSE(
+      IsEndOfFilePadding("\x1a"
+                         "2024"));
 }
 
 TEST(LoadTotalsTest, PictureAndOptionalLines) {

@@ -52,7 +52,8 @@ TEST(SampleDataTest, CoversEveryKindOfBillAndPayment) {
   ASSERT_EQ(bytes.size(), 300 * kPaymentRecordSize);
   int notY = 0, noDate = 0;
   for (int i = 0; i < 300; ++i) {
-    const PaymentRecord r = ParsePaymentRecord(std::string_view(bytes.constData() + i * kPaymentRecordSize, kPaymentRecordSize));
+    const PaymentRecord r =
+        ParsePaymentRecord(std::string_view(bytes.constData() + i * kPaymentRecordSize, kPaymentRecordSize));
     notY += !r.paid;
     noDate += r.paymentDate.startsWith("01/03/");
   }

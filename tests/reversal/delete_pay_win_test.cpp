@@ -1,7 +1,7 @@
 // The delete-payment window offscreen: opened from the shell's menu over a real SQLite extract.
+#include "reversal/delete_pay_win.h"
 #include "app/empty_shell_menu.h"
 #include "app/standard_shell_window.h"
-#include "reversal/delete_pay_win.h"
 #include "reversal/delete_sub_form1.h"
 #include "test_extract.h"
 #include "test_platform.h"
@@ -57,9 +57,15 @@ struct Shell {
 void Insert(const test::TestExtract& extract, const char* billNo, const char* sbl, const char* paidDate,
             const char* totalTax) {
   const bool paid = std::string(paidDate) != "  ";
-  extract.Insert({{"Bill_No", billNo},    {"SblPrt", sbl},          {"DescCode", "Y1"},
-                  {"Paid_Date", paidDate}, {"Post_Date", paidDate}, {"TotalTax", totalTax},
-                  {"CashAmt", totalTax},   {"Paid_Flag", paid ? "P" : " "}, {"Teller", paid ? "LC" : " "},
+  extract.Insert({{"Bill_No", billNo},
+                  {"SblPrt", sbl},
+                  {"DescCode", "Y1"},
+                  {"Paid_Date", paidDate},
+                  {"Post_Date", paidDate},
+                  {"TotalTax", totalTax},
+                  {"CashAmt", totalTax},
+                  {"Paid_Flag", paid ? "P" : " "},
+                  {"Teller", paid ? "LC" : " "},
                   {"Own1", std::string("Owner of ") + billNo}});
 }
 
@@ -109,6 +115,7 @@ class DeletePayWinTest : public QObject {
       const char* text;
       DialogRect rect;
     };
+    // clang-format off
     const std::vector<Expected> controls = {
         {100, "Select Parcel to Delete Payment", {4, 7, 124, 15}}, {101, "Enter Bill #", {16, 30, 64, 12}},
         {102, " ", {88, 29, 68, 12}},  // PostInit blanks the bill edit
@@ -116,6 +123,7 @@ class DeletePayWinTest : public QObject {
         {105, "Enter SBL", {20, 67, 60, 12}}, {106, "Search", {16, 88, 64, 12}},
         {107, "", {180, 14, 408, 148}},    {108, "Delete Payment", {372, 170, 72, 18}},
     };
+    // clang-format on
     for (const Expected& c : controls) {
       QWidget* control = win->Control(c.id);
       QVERIFY2(control, qPrintable(QString::number(c.id)));
@@ -295,6 +303,7 @@ class DeletePayWinTest : public QObject {
       std::function<void(Shell&)> changeConnection;
       bool clearedAtOnce;  // else when Delete Payment is pressed
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"the shell connects to a data source anew",
          [](Shell& shell) {
@@ -323,6 +332,7 @@ class DeletePayWinTest : public QObject {
          },
          false},
     };
+    // clang-format on
     for (const Case& c : cases) {
       Shell shell;
       InsertParcels(shell.extract);

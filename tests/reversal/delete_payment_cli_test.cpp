@@ -20,8 +20,13 @@ CliRun DeletePayment(const test::TestExtract& extract, const QString& bill) {
 
 TEST(DeletePaymentCliTest, PrintsTheCaptionAndTextOfTheDeletion) {
   test::TestExtract extract;
-  extract.Insert({{"Bill_No", "1234"}, {"SblPrt", "12.34-1-5"}, {"DescCode", "Y1"}, {"TotalTax", "1523.40"},
-                  {"Paid_Date", "01/15/2026"}, {"Paid_Flag", "P"}, {"Teller", "LC"}});
+  extract.Insert({{"Bill_No", "1234"},
+                  {"SblPrt", "12.34-1-5"},
+                  {"DescCode", "Y1"},
+                  {"TotalTax", "1523.40"},
+                  {"Paid_Date", "01/15/2026"},
+                  {"Paid_Flag", "P"},
+                  {"Teller", "LC"}});
   const CliRun run = DeletePayment(extract, "1234");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "12.34-1-5 Bill # 1234\nPayment on 01/15/2026 for 1523.40 DELETED!\n");
@@ -33,11 +38,13 @@ TEST(DeletePaymentCliTest, ABillThatIsNotThereOrNotANumberIsAnError) {
   test::TestExtract extract;
   extract.Insert({{"Bill_No", "1234"}, {"Paid_Flag", "P"}});
   // A bill that is not there fails at run time (1); a text that is no bill number is a usage error (2).
+  // clang-format off
   const std::vector<std::tuple<QString, std::string, int>> cases = {
       {"999", "pavlon-cli: Bill # 999: Payment NOT deleted: no bill has the number 999.\n", 1},
       {"12x", "pavlon-cli: \"12x\" is not a bill number\n", 2},
       {"0", "pavlon-cli: \"0\" is not a bill number\n", 2},
   };
+  // clang-format on
   for (const auto& [bill, error, exitCode] : cases) {
     const CliRun run = DeletePayment(extract, bill);
     EXPECT_EQ(run.exitCode, exitCode) << bill.toStdString();

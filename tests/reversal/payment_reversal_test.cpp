@@ -1,6 +1,6 @@
 // Bill search and payment deletion, on a SQLite extract and on a PostgreSQL server alike.
-#include "config/database_connection.h"
 #include "reversal/payment_reversal.h"
+#include "config/database_connection.h"
 #include "test_extract.h"
 
 #include <QDir>
@@ -22,9 +22,18 @@ const QDateTime kDeletedAt(QDate(2026, 3, 5), QTime(14, 7, 9));
 
 // A Y1 bill of tax year 2026 paid on the web: 100.00 with a credit of 10.00.
 Row PaidBillWithCredit(const std::string& billNo, const std::string& sbl) {
-  return {{"Bill_No", billNo},       {"SblPrt", sbl},           {"DescCode", "Y1"},       {"BillAmt", "100.00"},
-          {"Credit", "10.00"},       {"TotalTax", "90.00"},     {"Penalty", "1.25"},      {"CashAmt", "90.00"},
-          {"CreditNo", "C7"},        {"Paid_Date", "01/15/2026"}, {"Post_Date", "01/16/2026"}, {"Paid_Flag", "P"},
+  return {{"Bill_No", billNo},
+          {"SblPrt", sbl},
+          {"DescCode", "Y1"},
+          {"BillAmt", "100.00"},
+          {"Credit", "10.00"},
+          {"TotalTax", "90.00"},
+          {"Penalty", "1.25"},
+          {"CashAmt", "90.00"},
+          {"CreditNo", "C7"},
+          {"Paid_Date", "01/15/2026"},
+          {"Post_Date", "01/16/2026"},
+          {"Paid_Flag", "P"},
           {"Teller", "LC"}};
 }
 
@@ -78,6 +87,7 @@ TEST_P(ReversalTest, SearchListsTheBillsOfEitherConditionByBillNumber) {
   db->Insert({{"Bill_No", "0"}, {"SblPrt", "ZERO"}});
   db->Insert({{"Bill_No", "50"}, {"SblPrt", "O'Brien 1"}});
   db->Insert({{"Bill_No", "123456789012"}, {"SblPrt", "W-1"}});
+  // clang-format off
   const std::vector<SearchCase> cases = {
       {"bill only, also the bills with an empty SBL", "20", "", 20, "", {20, 40}},
       {"SBL only", " ", "7.00-2-1", 0, "7.00-2-1", {20}},
@@ -94,6 +104,7 @@ TEST_P(ReversalTest, SearchListsTheBillsOfEitherConditionByBillNumber) {
       {"a bill number wider than 8 digits", "123456789012", "W-1", 123456789012, "W-1", {123456789012}},
       {"nothing found", "99", "none", 99, "none", {}},
   };
+  // clang-format on
   for (const SearchCase& c : cases) {
     SCOPED_TRACE(c.name);
     const BillSearch search = BillSearch::FromEntries(QString::fromUtf8(c.billNoEntry), QString::fromUtf8(c.sblEntry));
@@ -104,8 +115,13 @@ TEST_P(ReversalTest, SearchListsTheBillsOfEitherConditionByBillNumber) {
 }
 
 TEST_P(ReversalTest, SearchReadsTheListColumnsAsStored) {
-  db->Insert({{"Bill_No", "7"}, {"SblPrt", "1.00-1-1 "}, {"Addr_No", "12A"}, {"Addr_Name", "Main St"},
-              {"Paid_Date", "01/15/2026"}, {"TotalTax", "1523.40"}, {"Own1", "Kowalski Jan"}});
+  db->Insert({{"Bill_No", "7"},
+              {"SblPrt", "1.00-1-1 "},
+              {"Addr_No", "12A"},
+              {"Addr_Name", "Main St"},
+              {"Paid_Date", "01/15/2026"},
+              {"TotalTax", "1523.40"},
+              {"Own1", "Kowalski Jan"}});
   const std::vector<BillRecord> rows = Reversal().Search({7, QString()});
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].sblPrt, "1.00-1-1 ");
@@ -123,6 +139,7 @@ TEST_P(ReversalTest, DeletingAPaymentWithACreditWritesEveryColumn) {
   ASSERT_TRUE(outcome.deleted) << outcome.text.toStdString();
   // The rules see BillAmt - Credit = 90.00 with the credit 10.00 (interest 0.80 and 1.60 in
   // February and March); the amounts start from the whole BillAmt.
+  // clang-format off
   const std::vector<std::pair<const char*, std::string>> expected = {
       {"TotalTax", "0.00"},    {"Penalty", "0.00"},      {"Paid_Date", "  "},      {"Post_Date", "  "},
       {"CashAmt", "0.00"},     {"Credit", "0.00"},       {"CreditNo", "  "},       {"Paid_Flag", " "},
@@ -131,6 +148,7 @@ TEST_P(ReversalTest, DeletingAPaymentWithACreditWritesEveryColumn) {
       // left as they were
       {"BillAmt", "100.00"},   {"SblPrt", "12.34-1-5"},  {"FileKey", "461800-1"},  {"TaxYr", "2026"},
       {"DescCode", "Y1"},      {"SchoolCode", "461801"}, {"Fees", "0.00"}};
+  // clang-format on
   for (const auto& [column, value] : expected) EXPECT_EQ(Col(1234, column), value) << column;
   EXPECT_EQ(outcome.caption, "12.34-1-5 Bill # 1234");
   EXPECT_EQ(outcome.text, "Payment on 01/15/2026 for 90.00 DELETED!");
@@ -140,8 +158,13 @@ TEST_P(ReversalTest, DeletingAPaymentWithACreditWritesEveryColumn) {
 }
 
 TEST_P(ReversalTest, ASecondDeletionOfTheSameBillIsRefusedAndKeepsTheSchedule) {
-  db->Insert({{"Bill_No", "5"}, {"SblPrt", "5.00-1-1"}, {"DescCode", "Y1"}, {"TotalTax", "101.00"},
-              {"Paid_Date", "02/10/2026"}, {"Paid_Flag", "P"}, {"Teller", "LC"}});
+  db->Insert({{"Bill_No", "5"},
+              {"SblPrt", "5.00-1-1"},
+              {"DescCode", "Y1"},
+              {"TotalTax", "101.00"},
+              {"Paid_Date", "02/10/2026"},
+              {"Paid_Flag", "P"},
+              {"Teller", "LC"}});
   const std::vector<const char*> schedule = {"BalDue", "DueDate", "PayDue1", "DueDate1", "PayDue2", "DueDate2"};
   const std::vector<std::string> expected = {"100.00", "02/02/26", "101.00", "03/02/26", "102.00", "03/31/26"};
 
@@ -169,8 +192,14 @@ TEST_P(ReversalTest, ADueDateTheCalendarCannotGiveIsEightBlanks) {
 
 TEST_P(ReversalTest, TheJournalKeepsThePaymentBeforeTheRowChanges) {
   db->Insert(PaidBillWithCredit("1234", "12.34-1-5, \"rear\""));
-  db->Insert({{"Bill_No", "77"}, {"SblPrt", "7.70-1-1"}, {"TotalTax", "100.00"}, {"Paid_Date", "02/10/2026"},
-              {"Post_Date", "02/11/2026"}, {"CashAmt", "100.00"}, {"Paid_Flag", "P"}, {"Teller", "WEB"}});
+  db->Insert({{"Bill_No", "77"},
+              {"SblPrt", "7.70-1-1"},
+              {"TotalTax", "100.00"},
+              {"Paid_Date", "02/10/2026"},
+              {"Post_Date", "02/11/2026"},
+              {"CashAmt", "100.00"},
+              {"Paid_Flag", "P"},
+              {"Teller", "WEB"}});
   ASSERT_TRUE(Delete(1234).deleted);
   ASSERT_TRUE(Delete(77).deleted);
   EXPECT_EQ(Journal(),
@@ -187,8 +216,8 @@ TEST_P(ReversalTest, AFailedJournalWriteStopsTheDeletion) {
   const DeletionOutcome outcome = Delete(1234);
   EXPECT_FALSE(outcome.deleted);
   EXPECT_EQ(outcome.caption, "12.34-1-5 Bill # 1234");
-  EXPECT_TRUE(outcome.text.startsWith("Payment NOT deleted: Cannot write the journal of deleted payments " +
-                                      JournalPath()))
+  EXPECT_TRUE(
+      outcome.text.startsWith("Payment NOT deleted: Cannot write the journal of deleted payments " + JournalPath()))
       << outcome.text.toStdString();
   EXPECT_EQ(Col(1234, "Paid_Flag"), "P");
   EXPECT_EQ(Col(1234, "TotalTax"), "90.00");
@@ -199,8 +228,9 @@ TEST_P(ReversalTest, AFailedJournalWriteStopsTheDeletion) {
 TEST_P(ReversalTest, ARefusedUpdateIsReportedWithTheDatabasesMessageAndChangesNothing) {
   db->Insert(PaidBillWithCredit("1234", "12.34-1-5"));
   if (GetParam() == "PostgreSQL") {
-    db->Exec("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'bills are locked'; END $$ "
-             "LANGUAGE plpgsql");
+    db->Exec(
+        "CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'bills are locked'; END $$ "
+        "LANGUAGE plpgsql");
     db->Exec("CREATE TRIGGER locked BEFORE UPDATE ON ARLMYR FOR EACH ROW EXECUTE FUNCTION refuse()");
   } else {
     db->Exec("CREATE TRIGGER locked BEFORE UPDATE ON ARLMYR BEGIN SELECT RAISE(ABORT, 'bills are locked'); END");
@@ -243,6 +273,7 @@ TEST_P(ReversalTest, ARefusedDeletionLeavesTheBillAndTheJournalAsTheyWere) {
   ASSERT_TRUE(Delete(1).deleted);
   ASSERT_NE(Journal(), "<no journal>");
 
+  // clang-format off
   const std::vector<RefusedCase> cases = {
       {"a bill without a payment", {{{"Bill_No", "2"}, {"SblPrt", "2.00-1-1"}}}, 2, [] {}, [] {}, nullptr,
        "Payment NOT deleted: bill 2 has no payment to delete: it is not marked paid."},
@@ -292,6 +323,7 @@ TEST_P(ReversalTest, ARefusedDeletionLeavesTheBillAndTheJournalAsTheyWere) {
        [](ListedBill& listed) { listed.taxYr = QStringLiteral("2025"); },
        "bill 7 has changed since it was listed"},
   };
+  // clang-format on
   db->Exec("DROP INDEX ARLMYR_Bill_No");
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -354,12 +386,14 @@ struct MessageCase {
 };
 
 TEST(DeletionMessageTest, ReportsThePaymentAsItWasRead) {
+  // clang-format off
   const std::vector<MessageCase> cases = {
       {"12.34-1-5", 1234, "01/15/2026", 152340, "12.34-1-5 Bill # 1234", "Payment on 01/15/2026 for 1523.40 DELETED!"},
       {"12.34-1-5   ", 7, "  ", 0, "12.34-1-5    Bill # 7", "Payment on    for 0.00 DELETED!"},
       {"", 123456789012, "03/02/2026", 123456789, " Bill # 123456789012",
        "Payment on 03/02/2026 for 1234567.89 DELETED!"},
   };
+  // clang-format on
   for (const MessageCase& c : cases) {
     BillRecord bill;
     bill.sblPrt = QString::fromUtf8(c.sbl);

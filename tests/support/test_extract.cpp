@@ -34,13 +34,13 @@ std::string Quoted(const std::optional<std::string>& value) {
 }  // namespace
 
 void TestDatabase::Insert(const Row& row) const {
-  Row full = {{"SblPrt", "1.00-1-1"}, {"Bill_No", "1"},        {"Addr_No", "12"},     {"Addr_Name", "Main St"},
-              {"Paid_Date", "  "},    {"TotalTax", "0.00"},    {"Own1", "Owner"},     {"BillAmt", "100.00"},
-              {"TaxYr", "2026"},      {"DescCode", "CO"},      {"SchoolCode", "461801"}, {"Credit", "0.00"},
-              {"FileKey", "461800-1"}, {"Penalty", "0.00"},    {"Paid_Flag", " "},    {"Post_Date", "  "},
-              {"Teller", " "},        {"CashAmt", "0.00"},     {"CreditNo", "  "},    {"BalDue", std::nullopt},
-              {"DueDate", "  "},      {"PayDue1", std::nullopt}, {"DueDate1", "  "},  {"PayDue2", std::nullopt},
-              {"DueDate2", "  "},     {"Fees", "0.00"}};
+  Row full = {{"SblPrt", "1.00-1-1"},  {"Bill_No", "1"},          {"Addr_No", "12"},        {"Addr_Name", "Main St"},
+              {"Paid_Date", "  "},     {"TotalTax", "0.00"},      {"Own1", "Owner"},        {"BillAmt", "100.00"},
+              {"TaxYr", "2026"},       {"DescCode", "CO"},        {"SchoolCode", "461801"}, {"Credit", "0.00"},
+              {"FileKey", "461800-1"}, {"Penalty", "0.00"},       {"Paid_Flag", " "},       {"Post_Date", "  "},
+              {"Teller", " "},         {"CashAmt", "0.00"},       {"CreditNo", "  "},       {"BalDue", std::nullopt},
+              {"DueDate", "  "},       {"PayDue1", std::nullopt}, {"DueDate1", "  "},       {"PayDue2", std::nullopt},
+              {"DueDate2", "  "},      {"Fees", "0.00"}};
   for (const auto& [column, value] : row) full[column] = value;
   std::string columns;
   std::string values;

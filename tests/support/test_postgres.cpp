@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <unistd.h>
 
@@ -68,13 +68,13 @@ class Cluster {
     QFile::setPermissions(SocketDir(), QFile::permissions(root_));
     port_ = FreePort();
     QString output;
-    if (!RunAsServerUser(Bin("initdb"), {"-D", root_ + "/data", "-A", "trust", "-U", "pavlon", "-E", "UTF8",
-                                         "--no-sync"},
-                         &output)) {
+    if (!RunAsServerUser(Bin("initdb"),
+                         {"-D", root_ + "/data", "-A", "trust", "-U", "pavlon", "-E", "UTF8", "--no-sync"}, &output)) {
       reason_ = "initdb failed: " + output.toStdString();
       return;
     }
-    const QString options = QStringLiteral("-k %1 -c listen_addresses='' -p %2 -c fsync=off").arg(SocketDir()).arg(port_);
+    const QString options =
+        QStringLiteral("-k %1 -c listen_addresses='' -p %2 -c fsync=off").arg(SocketDir()).arg(port_);
     if (!RunAsServerUser(Bin("pg_ctl"), {"-D", root_ + "/data", "-o", options, "-l", root_ + "/log", "-w", "start"},
                          &output)) {
       reason_ = "pg_ctl start failed: " + output.toStdString();
@@ -117,9 +117,9 @@ std::string TestPostgres::Query(const std::string& sql) const {
   const Cluster& cluster = Cluster::Instance();
   QProcess psql;
   psql.setProcessChannelMode(QProcess::SeparateChannels);
-  psql.start(QStringLiteral("psql"), {"-h", cluster.SocketDir(), "-p", QString::number(cluster.Port()), "-U", "pavlon",
-                                      "-d", "postgres", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-c",
-                                      QString::fromStdString(sql)});
+  psql.start(QStringLiteral("psql"),
+             {"-h", cluster.SocketDir(), "-p", QString::number(cluster.Port()), "-U", "pavlon", "-d", "postgres", "-X",
+              "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-c", QString::fromStdString(sql)});
   psql.waitForFinished(60000);
   if (psql.exitCode() != 0)
     throw std::runtime_error("psql failed: " + psql.readAllStandardError().toStdString() + " in " + sql);

@@ -51,7 +51,10 @@ TEST_F(ArrayFilesTest, TypedRowIsValueMarkerPairsThenLineFeedCarriageReturn) {
   FileNew file(path_);
   ASSERT_TRUE(file.SaveArrayData(path_, {{Number("1"), std::string("abc"), DateOf("03/15/2024")}}, "Tax roll"));
 
-  const std::string row = "1\x06" "abc\x03" "03/15/2024\x04\n\r";
+  const std::string row =
+      "1\x06"
+      "abc\x03"
+      "03/15/2024\x04\n\r";
   EXPECT_EQ(ReadBytes(path_), "Tax roll" + Blanks(246) + kTypedLineEnd + row);
   EXPECT_FALSE(file.IsOpen()) << "SaveArrayData closes the file";
 
@@ -82,6 +85,7 @@ TEST_P(TypedHeaderTest, HeaderBlockIsAlways256Bytes) {
   EXPECT_EQ(file.RestArrayData(), (ArrayTable{{std::string("x")}}));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Lengths, TypedHeaderTest,
     ::testing::Values(HeaderCase{"Empty", "", Blanks(254) + "\n\r"},
@@ -91,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Marker bytes and line ends inside the header cannot leak into the rows.
                       HeaderCase{"WithLineEndsAndMarkers", "a\r\n\x03" "b", "a\r\n\x03" "b" + Blanks(249) + "\n\r"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(ArrayFilesTest, TypedTableRoundTripsWithTypes) {
   const ArrayTable table{
@@ -135,6 +140,7 @@ TEST_P(TypedReadTest, ReadsRows) {
   EXPECT_EQ(file.RestArrayData(), GetParam().expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Lines, TypedReadTest,
     ::testing::Values(
@@ -161,6 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The reader stops one byte before the end: a lone last byte is no line.
         TypedReadCase{"OneByteAfterHeader", "\x03", {}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // ---- Comma-separated format ------------------------------------------------
 
@@ -175,6 +182,7 @@ class CommaValueTest : public ::testing::TestWithParam<CommaValueCase> {};
 
 TEST_P(CommaValueTest, ASave2WritesValueText) { EXPECT_EQ(FileNew::ASave2(GetParam().value), GetParam().expected); }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Values, CommaValueTest,
     ::testing::Values(CommaValueCase{"TextTrimmed", std::string("  a b  "), "a b"},
@@ -188,6 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CommaValueCase{"EmptyDate", Date(), ""},
                       CommaValueCase{"OtherType", std::monostate{}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(ArrayFilesTest, SaveArrayData3WritesCarriageReturnLineFeedLines) {
   const ArrayTable table{{Number("1"), std::string(" abc "), DateOf("03/15/2024")},
@@ -270,6 +279,7 @@ TEST_P(CommaReadTest, BothWindowsReadTheSameShortLines) {
   EXPECT_EQ(file.RestArrayFile2(), GetParam().expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Lines, CommaReadTest,
     ::testing::Values(CommaReadCase{"EmptyLineMakesNoRow", "a\r\n\r\nb\r\n", {{"a"}, {"b"}}},
@@ -282,6 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The byte after a carriage return is skipped whatever it is.
                       CommaReadCase{"CarriageReturnOnly", "ab\rcd\rxy\r\n", {{"ab"}, {"d"}, {"y"}}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 struct WindowCase {
   const char* name;
@@ -305,6 +316,7 @@ TEST_P(ReadWindowTest, LongLineKeepsOnlyItsLastWindowMinusOneCharacters) {
 }
 
 // NumberedBytes holds no "," and no line ends.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Windows, ReadWindowTest,
                          ::testing::Values(WindowCase{"Narrow99Whole", false, 99, 99},
                                            WindowCase{"Narrow100", false, 100, 99},
@@ -314,6 +326,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, ReadWindowTest,
                                            WindowCase{"Wide1000", true, 1000, 999},
                                            WindowCase{"Wide2500", true, 2500, 999}),
                          [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // ---- Hostile files ---------------------------------------------------------
 // Every reader moves forward at least one byte per pass and never past the
@@ -353,6 +366,7 @@ TEST_P(HostileFileTest, ReadersReturn) {
   EXPECT_LE(typedBytes, GetParam().content.size());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Files, HostileFileTest,
                          ::testing::Values(HostileCase{"Empty", ""},
                                            HostileCase{"OneByte", "\r"},
@@ -362,6 +376,7 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileFileTest,
                                            HostileCase{"OneMiBWithoutLineEnd", std::string(kMiB, 'x')},
                                            HostileCase{"OneMiBRandomBytes", RandomBytes(kMiB)}),
                          [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(ArrayFilesTest, OneMiBLineKeepsItsLastCharactersAndTypedLineIsWhole) {
   const std::string line = test::NumberedBytes(kMiB);

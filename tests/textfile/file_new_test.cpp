@@ -104,6 +104,7 @@ TEST_P(FileNewWriteTest, WritesOnlyBytesOfItsText) {
 // A view into a longer buffer: bytes after the view must never reach the file.
 const std::string kBuffer = "abcSECRET";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Counts, FileNewWriteTest,
     ::testing::Values(WriteCase{"FirstBytes", "abcdef", 3, "abc"},
@@ -112,6 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{"Zero", "abc", 0, ""},
                       WriteCase{"EmptyText", "", 10, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(FileNewTest, WriteWithoutCountWritesWholeTextAtPosition) {
   const std::string path = dir_.File("out");
@@ -151,9 +153,9 @@ TEST_F(FileNewTest, CreateWithReadOnlyAttributeStillWritesThroughItsHandle) {
   EXPECT_EQ(file.Write("kept"), 4u);
   file.Close();
   EXPECT_EQ(ReadBytes(path), "kept");
-  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
-            std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
-                std::filesystem::perms::others_read);
+  EXPECT_EQ(
+      std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+      std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
 }
 
 struct FailedOpenCase {
@@ -178,8 +180,8 @@ TEST_P(FileNewFailedOpenTest, ReportsFileAndSystemReason) {
   }
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(file.LastError(), std::make_error_code(c.reason));
-  EXPECT_EQ(file.ErrorText(), std::string(c.create ? "Cannot create \"" : "Cannot open \"") + path + "\": " +
-                                  c.expectedText);
+  EXPECT_EQ(file.ErrorText(),
+            std::string(c.create ? "Cannot create \"" : "Cannot open \"") + path + "\": " + c.expectedText);
   // Nothing afterwards reads, writes or hangs on the invalid handle.
   EXPECT_EQ(file.ReadStr(704), "");
   EXPECT_EQ(file.Write("x"), 0u);
@@ -187,6 +189,7 @@ TEST_P(FileNewFailedOpenTest, ReportsFileAndSystemReason) {
   EXPECT_EQ(file.ErrorText(), "Cannot seek in \"" + path + "\": the file is not open");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Reasons, FileNewFailedOpenTest,
     ::testing::Values(
@@ -198,6 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "No such file or directory"},
         FailedOpenCase{"CreateOverFolder", "", true, std::errc::is_a_directory, "Is a directory"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(FileNewTest, SuccessfulOpenClearsEarlierFailure) {
   const std::string path = dir_.File("late");

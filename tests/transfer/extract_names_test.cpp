@@ -24,6 +24,7 @@ TEST_P(NewYearNames, AreMadeFromTheTrimmedFileName) {
   EXPECT_EQ(FetchedRemoteName(name), QString::fromUtf8(c.fetched));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Names, NewYearNames,
     ::testing::Values(
@@ -32,6 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
         NewYearNamesCase{"  Tax.mdb  ",         2024, "Tax-2024.mdb",             "/Data/Tax.mdb",             "/Data/Tax.orvel"},
         NewYearNamesCase{"A.MDB",               2026, "A-2026.mdb",               "/Data/A.MDB",               "/Data/A.orvel"},
         NewYearNamesCase{"Town Rolls.acc",      987,  "Town Rolls-0987.mdb",      "/Data/Town Rolls.acc",      "/Data/Town Rolls.orvel"}));
+// clang-format on
 
 struct NameCheckCase {
   const char* file_name;
@@ -48,6 +50,7 @@ TEST_P(ExtractNameChecks, RefuseNamesThatWouldGoWrong) {
   EXPECT_EQ(NewYearNameProblem(name).isEmpty(), c.usable_for_new_year);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Names, ExtractNameChecks,
     ::testing::Values(
@@ -63,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCheckCase{"../TaxInfo.mdb",      false,  false},
         NameCheckCase{"Data\\TaxInfo.mdb",   false,  false},
         NameCheckCase{"Tax\r\nDELE x.mdb",   false,  false}));
+// clang-format on
 
 TEST(ExtractNameProblem, NamesTheFile) {
   EXPECT_TRUE(NewYearNameProblem(QStringLiteral("abc")).contains(QStringLiteral("\"abc\"")));

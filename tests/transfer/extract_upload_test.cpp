@@ -28,9 +28,9 @@ struct UploadCase {
   Local local;
   bool server_copy;
   TransferOutcome outcome;
-  std::vector<FtpError> errors;  // any of these; a dropped connection shows as either
+  std::vector<FtpError> errors;           // any of these; a dropped connection shows as either
   std::map<QString, Holds> server_after;  // every file in the login folder afterwards
-  const char* mentions;  // in the text, the steps done or the warning
+  const char* mentions;                   // in the text, the steps done or the warning
 };
 
 void PrintTo(const UploadCase& c, std::ostream* out) { *out << c.label; }
@@ -73,8 +73,7 @@ TEST_P(ExtractUpload, ReplacesTheServerCopyOrKeepsTheOneItHad) {
   const TransferObserver observer{[&](const QString& step) { steps << step; },
                                   [&](qint64 done, qint64) { return last_done = done, true; }};
 
-  const TransferResult result =
-      UploadExtract(Request(c.user, QString::fromUtf8(c.password)), FastOptions(), observer);
+  const TransferResult result = UploadExtract(Request(c.user, QString::fromUtf8(c.password)), FastOptions(), observer);
 
   EXPECT_EQ(result.outcome, c.outcome) << result.text.toStdString();
   EXPECT_NE(std::find(c.errors.begin(), c.errors.end(), result.error), c.errors.end()) << result.text.toStdString();
@@ -103,6 +102,7 @@ const std::vector<FtpError> kNone{FtpError::kNone};
 const std::vector<FtpError> kRefused{FtpError::kRefused};
 const QString& kName = kExtractName;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Server, ExtractUpload,
     ::testing::Values(
@@ -128,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         UploadCase{"HtmlExtract",            account::kWriter,     "s3cret",     Local::kHtml,     true,  TransferOutcome::kFailed,      {FtpError::kNotAnExtract},                              {{kName, kOld}},                          "it is not an SQLite database"},
         UploadCase{"ExtractWithoutBills",    account::kWriter,     "s3cret",     Local::kNoBillTable, true, TransferOutcome::kFailed,   {FtpError::kNotAnExtract},                              {{kName, kOld}},                          "it has no bill table ARLMYR"}),
     [](const auto& info) { return std::string(info.param.label); });
+// clang-format on
 
 TEST_F(ExtractUpload, LogOnFailureCaptionShowsTheFileAndTheUserButNotThePassword) {
   WriteFile(PavlonFile(kExtractName), ExtractDatabase());

@@ -56,11 +56,13 @@ TEST_P(FtpRoundTrip, PutThenGetIsByteExactAndReportsProgress) {
   EXPECT_EQ(last_total, bytes.size());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Names, FtpRoundTrip,
                          ::testing::Values("TaxInfoVellmark.mdb",     // the login folder
                                            "with space & 100%.mdb",   // characters a URL must encode
                                            "sub/relative.mdb",        // a folder below the login folder
                                            "/sub/absolute.mdb"));     // from the top of the account
+// clang-format on
 
 // --- the server says no
 
@@ -92,6 +94,7 @@ TEST_P(FtpRefusals, CarryTheServersReplyAndAreNotWorthRepeating) {
   EXPECT_FALSE(QFile::exists(Local(QStringLiteral("in.mdb"))));  // a failed get leaves no file
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Server, FtpRefusals,
     ::testing::Values(
@@ -102,6 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"RenameMissing", account::kWriter, [](FtpClient& c, const QString&) { return c.RenameFile(QStringLiteral("missing.mdb"), QStringLiteral("x.mdb")); }, FtpError::kNotFound},
         RefusalCase{"RenameForbidden", account::kReader, [](FtpClient& c, const QString&) { return c.RenameFile(QStringLiteral("present.mdb"), QStringLiteral("x.mdb")); }, FtpError::kRefused}),
     [](const auto& info) { return std::string(info.param.label); });
+// clang-format on
 
 TEST_F(FtpClientTest, WrongPasswordIsALogOnDenialWithTheReply) {
   const FtpAccount a = Account(account::kWriter, QStringLiteral("wrong"));
@@ -177,10 +181,12 @@ TEST_P(FtpDeadServers, FailClearlyWithinTheTimeOut) {
   EXPECT_LT(clock.elapsed(), 5000) << "a dead server must not hold the program";
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Network, FtpDeadServers,
                          ::testing::Values(DeadServerCase{"ClosedPort", DeadServer::kClosedPort, FtpError::kUnreachable},
                                            DeadServerCase{"Silent", DeadServer::kSilent, FtpError::kTimedOut}),
                          [](const auto& info) { return std::string(info.param.label); });
+// clang-format on
 
 TEST_F(FtpClientTest, StalledDownloadTimesOutAndLeavesNoFile) {
   WriteFile(ServerDataFile(kExtractName), ExtractBytes('s'));

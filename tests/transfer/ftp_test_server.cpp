@@ -32,7 +32,8 @@ int BoundLoopbackSocket(int& port) {
 FtpTestServer::FtpTestServer(const std::vector<User>& users, const Faults& faults) {
   QStringList arguments{QStringLiteral(PAVLON_FTP_TEST_SERVER_SCRIPT)};
   for (const User& user : users) {
-    arguments << QStringLiteral("--user") << QStringList{user.name, user.password, user.permissions, user.home}.join(u':');
+    arguments << QStringLiteral("--user")
+              << QStringList{user.name, user.password, user.permissions, user.home}.join(u':');
   }
   for (const QString& name : faults.stalling) arguments << QStringLiteral("--stalling-user") << name;
   for (const QString& name : faults.dropping) arguments << QStringLiteral("--dropping-user") << name;
@@ -51,7 +52,8 @@ FtpTestServer::FtpTestServer(const std::vector<User>& users, const Faults& fault
   }
   const QByteArray line = process_.readLine().trimmed();  // "PORT 40123"
   if (line.startsWith("PORT ")) port_ = line.mid(5).toInt();
-  if (port_ == 0) start_error_ = QStringLiteral("the FTP test server did not report its port: ") + QString::fromUtf8(line);
+  if (port_ == 0)
+    start_error_ = QStringLiteral("the FTP test server did not report its port: ") + QString::fromUtf8(line);
 }
 
 FtpTestServer::~FtpTestServer() {

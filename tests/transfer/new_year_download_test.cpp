@@ -108,6 +108,7 @@ TEST_P(NewYearDownload, KeepsTheOldExtractAndFetchesTheNewOneOrChangesNothing) {
   ExpectPasswordHidden(QString::fromUtf8(c.password), result, steps);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Server, NewYearDownload,
     ::testing::Values(
@@ -124,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         NewYearCase{"PercentInName",   account::kFetcher,  "s3cret",     "Rolls %1 100%.mdb",   true,  Offer::kExtract,  false,  TransferOutcome::kOk,          FtpError::kNone,          Holds::kNewExtract,  Holds::kOldExtract,     true,  "bytes) from 127.0.0.1; the previous one is kept as Rolls %1 100%-2025.mdb."},
         NewYearCase{"MarkRefused",     account::kNoMark,   "s3cret",     "TaxInfoVellmark.mdb", true,  Offer::kExtract,  false,  TransferOutcome::kOk,          FtpError::kRefused,       Holds::kNewExtract,  Holds::kOldExtract,     false, "could not be renamed to /Data/TaxInfoVellmark.orvel: 550 "}),
     [](const auto& info) { return std::string(info.param.label); });
+// clang-format on
 
 TEST_F(NewYearDownload, StalledServerIsTriedABoundedNumberOfTimesAndChangesNothing) {
   WriteFile(PavlonFile(kExtractName), old_extract_);
@@ -133,8 +135,7 @@ TEST_F(NewYearDownload, StalledServerIsTriedABoundedNumberOfTimesAndChangesNothi
   QStringList steps;
   const TransferObserver observer{[&](const QString& step) { steps << step; }, {}};
 
-  const TransferResult result =
-      DownloadNewYear(Request(account::kStaller, kPassword, kExtractName), options, observer);
+  const TransferResult result = DownloadNewYear(Request(account::kStaller, kPassword, kExtractName), options, observer);
 
   EXPECT_EQ(result.outcome, TransferOutcome::kFailed);
   EXPECT_EQ(result.error, FtpError::kTimedOut);
@@ -154,8 +155,9 @@ TEST_F(NewYearDownload, PassingRefusalIsTriedAgainAndTheNewFileArrives) {
 
   EXPECT_TRUE(result.Ok()) << result.text.toStdString();
   EXPECT_EQ(steps.filter(QStringLiteral("Trying again after: 451 ")).size(), 1) << steps.join(u'\n').toStdString();
-  EXPECT_EQ(PavlonFolder(), (std::map<QString, QByteArray>{{kExtractName, new_extract_},
-                                                           {QStringLiteral("TaxInfoVellmark-2025.mdb"), old_extract_}}));
+  EXPECT_EQ(PavlonFolder(),
+            (std::map<QString, QByteArray>{{kExtractName, new_extract_},
+                                           {QStringLiteral("TaxInfoVellmark-2025.mdb"), old_extract_}}));
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ std::optional<QByteArray> ReadFile(const QString& path) {
 }
 
 void ExpectPasswordHidden(const QString& password, const TransferResult& result, const QStringList& steps) {
-  const QStringList seen = QStringList{result.caption, result.text, result.reason, result.warning} + result.done + steps;
+  const QStringList seen =
+      QStringList{result.caption, result.text, result.reason, result.warning} + result.done + steps;
   for (const QString& text : seen) EXPECT_FALSE(text.contains(password)) << text.toStdString();
 }
 
