@@ -89,7 +89,9 @@ TEST_P(ExtractUpload, ReplacesTheServerCopyOrKeepsTheOneItHad) {
   const int retries = steps.filter(QStringLiteral("Trying again")).size();
   FtpStatus failure;
   failure.error = result.error;
-  if (failure.IsPermanent()) EXPECT_EQ(retries, 0) << "a refusal is never repeated";
+  if (failure.IsPermanent()) {
+    EXPECT_EQ(retries, 0) << "a refusal is never repeated";
+  }
   EXPECT_LT(retries, FastOptions().retry.attempts);
   ExpectPasswordHidden(QString::fromUtf8(c.password), result, steps);
   if (result.Ok()) {
