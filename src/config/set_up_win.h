@@ -26,35 +26,17 @@ class SetUpWin : public TemplateWindow {
   void PostInit();
 
   [[nodiscard]] QString hFileName() const { return EditText(kFileName); }
-  QString hFileName(const QString& value) {
-    SetEditText(kFileName, value);
-    return value;
-  }
+  QString hFileName(const QString& value) { return SetEditText(kFileName, value); }
   [[nodiscard]] QString hIP() const { return EditText(kIP); }
-  QString hIP(const QString& value) {
-    SetEditText(kIP, value);
-    return value;
-  }
+  QString hIP(const QString& value) { return SetEditText(kIP, value); }
   [[nodiscard]] QString hUserName() const { return EditText(kUserName); }
-  QString hUserName(const QString& value) {
-    SetEditText(kUserName, value);
-    return value;
-  }
+  QString hUserName(const QString& value) { return SetEditText(kUserName, value); }
   [[nodiscard]] QString hPassword() const { return EditText(kPassword); }
-  QString hPassword(const QString& value) {
-    SetEditText(kPassword, value);
-    return value;
-  }
+  QString hPassword(const QString& value) { return SetEditText(kPassword, value); }
   [[nodiscard]] QString hUserName1() const { return EditText(kUserName1); }
-  QString hUserName1(const QString& value) {
-    SetEditText(kUserName1, value);
-    return value;
-  }
+  QString hUserName1(const QString& value) { return SetEditText(kUserName1, value); }
   [[nodiscard]] QString hPassword1() const { return EditText(kPassword1); }
-  QString hPassword1(const QString& value) {
-    SetEditText(kPassword1, value);
-    return value;
-  }
+  QString hPassword1(const QString& value) { return SetEditText(kPassword1, value); }
 
  public slots:
   void PushButton1();

@@ -87,8 +87,9 @@ QString TemplateWindow::EditText(int id) const {
   return edit ? edit->text() : QString();
 }
 
-void TemplateWindow::SetEditText(int id, const QString& text) {
+QString TemplateWindow::SetEditText(int id, const QString& text) {
   if (QLineEdit* edit = Edit(id)) edit->setText(text);
+  return text;
 }
 
 void TemplateWindow::EndWindow() {

@@ -88,7 +88,8 @@ class TemplateWindow : public QWidget {
   [[nodiscard]] QLineEdit* Edit(int id) const;
   [[nodiscard]] QPushButton* Button(int id) const;
   [[nodiscard]] QString EditText(int id) const;
-  void SetEditText(int id, const QString& text);
+  // Sets an edit's text and returns it, as the windows' assign accessors do.
+  QString SetEditText(int id, const QString& text);
   // Closes the window, and the shell's frame around it when it has one.
   void EndWindow();
 

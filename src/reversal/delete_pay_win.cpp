@@ -59,15 +59,9 @@ DeletePayWin::DeletePayWin(ShellContext& context, QWidget* parent)
   PostInit();
 }
 
-QString DeletePayWin::wsBillNo(const QString& value) {
-  SetEditText(kBillNoId, value);
-  return value;
-}
+QString DeletePayWin::wsBillNo(const QString& value) { return SetEditText(kBillNoId, value); }
 
-QString DeletePayWin::wsSBL(const QString& value) {
-  SetEditText(kSblId, value);
-  return value;
-}
+QString DeletePayWin::wsSBL(const QString& value) { return SetEditText(kSblId, value); }
 
 void DeletePayWin::PostInit() {
   wsBillNo(QStringLiteral(" "));

@@ -29,25 +29,13 @@ class MyFTPwin : public TemplateWindow {
   virtual void PostInit();
 
   [[nodiscard]] QString hIP() const { return EditText(kIP); }
-  QString hIP(const QString& value) {
-    SetEditText(kIP, value);
-    return value;
-  }
+  QString hIP(const QString& value) { return SetEditText(kIP, value); }
   [[nodiscard]] QString hFileName() const { return EditText(kFileName); }
-  QString hFileName(const QString& value) {
-    SetEditText(kFileName, value);
-    return value;
-  }
+  QString hFileName(const QString& value) { return SetEditText(kFileName, value); }
   [[nodiscard]] QString hUserName() const { return EditText(kUserName); }
-  QString hUserName(const QString& value) {
-    SetEditText(kUserName, value);
-    return value;
-  }
+  QString hUserName(const QString& value) { return SetEditText(kUserName, value); }
   [[nodiscard]] QString hPassword() const { return EditText(kPassword); }
-  QString hPassword(const QString& value) {
-    SetEditText(kPassword, value);
-    return value;
-  }
+  QString hPassword(const QString& value) { return SetEditText(kPassword, value); }
 
   // The outcome of the last press, for whoever drives the window.
   [[nodiscard]] const TransferResult& LastResult() const { return lastResult_; }
