@@ -132,6 +132,24 @@ BillRecord ReadBillRecord(OdbcStatement& q) {
 // Unpaid bills read by one statement where the database pages (SQLite).
 constexpr int kUnpaidReadPage = 10000;
 
+}  // namespace
+
+// The recalculation reads every unpaid row with its row identity and writes it
+// back by that identity; IdentitySql() has one of these for each RowIdentity.
+// SQLite's driver keeps a whole result in memory, so there the read goes in
+// rowid pages of a bounded size; elsewhere it is one statement without ORDER BY
+// or LIMIT, which every database understands. Without a row identity a row
+// without a bill number could not be written back, so it is not read.
+struct BillTable::RowIdentitySql {
+  const char* column;         // selected first by the read
+  const char* readCondition;  // added to the read's condition; %1 is the page size where it pages
+  bool paged;                 // the read takes the last key read as its parameter
+  const char* rowCondition;   // the write's condition on the row
+  bool keyIsText;             // the key travels as PostgreSQL's "(block,item)" text
+};
+
+namespace {
+
 // PostgreSQL's ctid "(block,item)" as one whole number, and back.
 constexpr RowKey kCtidItems = 65536;
 
@@ -199,38 +217,26 @@ OdbcStatement& BillTable::Prepared(Statement statement) {
                     Parameter::kDecimalText, Parameter::kWhole};
       break;
     case Statement::kReadUnpaidBills: {
-      // Read in the table's own order, so that the writes that follow go through
-      // the file in order too. SQLite's driver keeps a whole result in memory, so
-      // there the read goes in rowid pages of a bounded size; elsewhere it is one
-      // statement without ORDER BY or LIMIT, which every database understands.
-      // Without a row identity a row without a bill number could not be written
-      // back, so it is not read.
-      const RowIdentity identity = Identity();
-      const QString key = identity == RowIdentity::kRowid  ? QStringLiteral("rowid")
-                          : identity == RowIdentity::kCtid ? QStringLiteral("ctid")
-                                                           : QStringLiteral("Bill_No");
-      const QString page = identity == RowIdentity::kRowid
-                               ? QStringLiteral(" AND rowid > ? ORDER BY rowid LIMIT %1").arg(kUnpaidReadPage)
-                           : identity == RowIdentity::kBillNo ? QStringLiteral(" AND Bill_No is not null")
-                                                              : QString();
+      const RowIdentitySql& identity = IdentitySql();
+      QString condition = QString::fromLatin1(identity.readCondition);
+      if (identity.paged) {
+        condition = condition.arg(kUnpaidReadPage);
+        parameters = {Parameter::kWhole};
+      }
       text = QStringLiteral(
                  "Select %1,Bill_No,FileKey,TaxYr,DescCode,BillAmt,Credit,Fees,SchoolCode "
                  "from ArlmYr where (Paid_Flag = ' ' OR Paid_Flag is null)%2")
-                 .arg(key, page);
-      if (identity == RowIdentity::kRowid) parameters = {Parameter::kWhole};
+                 .arg(QLatin1String(identity.column), condition);
       break;
     }
     case Statement::kWriteSchedule: {
-      const RowIdentity identity = Identity();
-      const QString key = identity == RowIdentity::kRowid  ? QStringLiteral("rowid = ?")
-                          : identity == RowIdentity::kCtid ? QStringLiteral("ctid = CAST(? AS tid)")
-                                                           : QStringLiteral("Bill_No = ?");
+      const RowIdentitySql& identity = IdentitySql();
       text = QStringLiteral(
                  "UPDATE ARLMYR Set Paid_Flag = ' ',Teller = ' ',BalDue = ?,DueDate = ?,"
                  "PayDue1 = ?,DueDate1 = ?,PayDue2 = ?,DueDate2 = ? "
                  "WHERE %1 AND (Paid_Flag = ' ' OR Paid_Flag is null)")
-                 .arg(key);
-      parameters = ScheduleThen({identity == RowIdentity::kCtid ? Parameter::kText : Parameter::kWhole});
+                 .arg(QLatin1String(identity.rowCondition));
+      parameters = ScheduleThen({identity.keyIsText ? Parameter::kText : Parameter::kWhole});
       break;
     }
     case Statement::kSearchBillsByNumberOrSbl:
@@ -416,20 +422,29 @@ BillTable::RowIdentity BillTable::Identity() {
   return *identity_;
 }
 
+const BillTable::RowIdentitySql& BillTable::IdentitySql() {
+  // clang-format off
+  static constexpr RowIdentitySql kRows[] = {
+      {"rowid",   " AND rowid > ? ORDER BY rowid LIMIT %1", true,  "rowid = ?",             false},
+      {"ctid",    "",                                       false, "ctid = CAST(? AS tid)", true},
+      {"Bill_No", " AND Bill_No is not null",               false, "Bill_No = ?",           false},
+  };
+  // clang-format on
+  return kRows[static_cast<size_t>(Identity())];
+}
+
 void BillTable::ReadUnpaidBills(const std::function<void(const UnpaidBill&)>& visit) {
   qint64 lastBillNo = 0;
   try {
-    const RowIdentity identity = Identity();
-    const bool paged = identity == RowIdentity::kRowid;
+    const RowIdentitySql& identity = IdentitySql();
     OdbcStatement& query = Prepared(Statement::kReadUnpaidBills);
     RowKey after = std::numeric_limits<RowKey>::min();
     for (int rows = kUnpaidReadPage; rows == kUnpaidReadPage;) {
-      if (paged) query.SetWhole(0, after);
-      // Once the first row is read, the read holds its lock to the end.
+      if (identity.paged) query.SetWhole(0, after);
       rows = 0;
       UnpaidBill b;
       ReadRows(query, [&](OdbcStatement& row) {
-        b.row = identity == RowIdentity::kCtid ? PackedCtid(row.Text(0)) : row.Whole(0);
+        b.row = identity.keyIsText ? PackedCtid(row.Text(0)) : row.Whole(0);
         b.billNo = row.Whole(1);
         b.fileKey = row.Text(2);
         b.taxYr = row.Text(3);
@@ -444,7 +459,7 @@ void BillTable::ReadUnpaidBills(const std::function<void(const UnpaidBill&)>& vi
         visit(b);
         return true;
       });
-      if (!paged) break;  // one statement read it all
+      if (!identity.paged) break;  // one statement read it all
     }
   } catch (const DatabaseError& error) {
     Rethrow(error, lastBillNo == 0 ? QStringLiteral("Cannot read the unpaid bills")
@@ -456,7 +471,7 @@ int BillTable::WriteSchedule(RowKey row, qint64 billNo, const PaymentSchedule& s
   try {
     OdbcStatement& query = Prepared(Statement::kWriteSchedule);
     BindSchedule(query, schedule);
-    if (Identity() == RowIdentity::kCtid) {
+    if (IdentitySql().keyIsText) {
       query.SetText(kScheduleParameters, CtidText(row));
     } else {
       query.SetWhole(kScheduleParameters, row);

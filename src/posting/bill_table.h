@@ -104,6 +104,9 @@ class BillTable {
   };
   static constexpr size_t kStatementCount = static_cast<size_t>(Statement::kClearPayment) + 1;
   enum class RowIdentity { kRowid, kCtid, kBillNo };
+  struct RowIdentitySql;
+  // How the database's row identity shows in the recalculation's read and write.
+  const RowIdentitySql& IdentitySql();
 
   void Begin();
   void Commit();
