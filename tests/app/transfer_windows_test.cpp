@@ -47,6 +47,18 @@ class TransferWindowsTest : public QObject {
       if (action->property("menuId").toInt() == menuId) action->trigger();
   }
 
+  // Opens the upload window from the menu and sends with the upload account and this password.
+  MyFTPwin* SendFromTheUploadWindow(const QString& password) {
+    window_->Context().cIP = "127.0.0.1";
+    Trigger(8675);
+    auto* upload = OpenChild<MyFTPwin>();
+    if (!upload) return nullptr;
+    upload->hUserName("writer");
+    upload->hPassword(password);
+    QTest::mouseClick(upload->Button(MyFTPwin::kSend), Qt::LeftButton);
+    return upload;
+  }
+
   template <typename Window>
   Window* OpenChild() const {
     const auto windows = window_->MdiArea()->subWindowList();
@@ -112,12 +124,7 @@ class TransferWindowsTest : public QObject {
 
   void sendFileReplacesTheServerCopyAndReconnects() {
     WriteAll(UploadHome() + "/TaxInfoVellmark.mdb", "old server copy");
-    window_->Context().cIP = "127.0.0.1";
-    Trigger(8675);
-    auto* upload = OpenChild<MyFTPwin>();
-    upload->hUserName("writer");
-    upload->hPassword("pw");
-    QTest::mouseClick(upload->Button(MyFTPwin::kSend), Qt::LeftButton);
+    QVERIFY(SendFromTheUploadWindow("pw"));
     QCOMPARE(ReadAll(UploadHome() + "/TaxInfoVellmark.mdb"), ReadAll(extract_->Path()));
     QVERIFY(platform_->messages.empty());
     QVERIFY(window_->Context().oConn->IsConnected());
@@ -128,12 +135,8 @@ class TransferWindowsTest : public QObject {
 
   void aWrongPasswordIsShownWithTheUserButNotThePasswordAndSettingsAreSavedAnyway() {
     QFile::remove(UploadHome() + "/TaxInfoVellmark.mdb");
-    window_->Context().cIP = "127.0.0.1";
-    Trigger(8675);
-    auto* upload = OpenChild<MyFTPwin>();
-    upload->hUserName("writer");
-    upload->hPassword("Wr0ng-pa55");
-    QTest::mouseClick(upload->Button(MyFTPwin::kSend), Qt::LeftButton);
+    MyFTPwin* upload = SendFromTheUploadWindow("Wr0ng-pa55");
+    QVERIFY(upload);
     QCOMPARE(platform_->messages.size(), size_t(1));
     QCOMPARE(platform_->messages[0].caption, QStringLiteral("TaxInfoVellmark.mdb using writer"));
     QCOMPARE(platform_->messages[0].text, QStringLiteral("Unable to log onto WebSite"));
@@ -162,12 +165,7 @@ class TransferWindowsTest : public QObject {
     WriteAll(UploadHome() + "/TaxInfoVellmark.mdb", "good server copy");
     window_->Context().oConn->Disconnect();
     QVERIFY(WriteAll(extract_->Path(), QByteArray()));
-    window_->Context().cIP = "127.0.0.1";
-    Trigger(8675);
-    auto* upload = OpenChild<MyFTPwin>();
-    upload->hUserName("writer");
-    upload->hPassword("pw");
-    QTest::mouseClick(upload->Button(MyFTPwin::kSend), Qt::LeftButton);
+    QVERIFY(SendFromTheUploadWindow("pw"));
     // The reconnection that follows reports the empty extract too; the transfer's own message comes first.
     QVERIFY(!platform_->messages.empty());
     QCOMPARE(platform_->messages[0].caption, QStringLiteral("TaxInfoVellmark.mdb"));
