@@ -9,17 +9,6 @@
 
 namespace pavlon {
 
-// What the amount-due rules read from a bill.
-struct ScheduleInputs {
-  Decimal billAmt;
-  Decimal credit;
-  Decimal fees;
-  QString fileKey;
-  QString taxYr;
-  QString descCode;
-  QString schoolCode;
-};
-
 // The three stages of an unpaid bill: what it costs if paid by the end of the
 // penalty period containing January 3, February 3 and March 3 of its tax year
 // (tax plus penalty plus interest), and that period's last day. The rules get

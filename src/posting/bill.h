@@ -33,17 +33,22 @@ struct PaymentPosting {
 // databases by the bill number.
 using RowKey = std::int64_t;
 
-// The columns the amount-due rules read from an unpaid bill.
-struct UnpaidBill {
-  RowKey row = 0;
-  qint64 billNo = 0;  // 0 when NULL
+// What the amount-due rules read from a bill.
+struct ScheduleInputs {
+  Decimal billAmt;
+  Decimal credit;
+  Decimal fees;
   QString fileKey;
   QString taxYr;
   QString descCode;
   QString schoolCode;
-  Decimal billAmt;
-  Decimal credit;
-  Decimal fees;
+};
+
+// An unpaid bill as the recalculation reads it: the row its schedule goes back to, and what the rules read.
+struct UnpaidBill {
+  RowKey row = 0;
+  qint64 billNo = 0;  // 0 when NULL
+  ScheduleInputs terms;
 };
 
 // Amounts due by each of the three due dates of the tax year, with due dates as stored ("mm/dd/yy").

@@ -446,13 +446,13 @@ void BillTable::ReadUnpaidBills(const std::function<void(const UnpaidBill&)>& vi
       ReadRows(query, [&](OdbcStatement& row) {
         b.row = identity.keyIsText ? PackedCtid(row.Text(0)) : row.Whole(0);
         b.billNo = row.Whole(1);
-        b.fileKey = row.Text(2);
-        b.taxYr = row.Text(3);
-        b.descCode = row.Text(4);
-        b.billAmt = Amount(row, 5);
-        b.credit = Amount(row, 6);
-        b.fees = Amount(row, 7);
-        b.schoolCode = row.Text(8);
+        b.terms.fileKey = row.Text(2);
+        b.terms.taxYr = row.Text(3);
+        b.terms.descCode = row.Text(4);
+        b.terms.billAmt = Amount(row, 5);
+        b.terms.credit = Amount(row, 6);
+        b.terms.fees = Amount(row, 7);
+        b.terms.schoolCode = row.Text(8);
         lastBillNo = b.billNo;
         after = b.row;
         ++rows;

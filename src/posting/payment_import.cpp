@@ -186,9 +186,7 @@ qint64 PaymentImport::RecalculateUnpaidBills() {
   };
   std::vector<Pending> pending;
   table_.ReadUnpaidBills([&](const UnpaidBill& bill) {
-    const ScheduleInputs inputs{bill.billAmt, bill.credit,   bill.fees,      bill.fileKey,
-                                bill.taxYr,   bill.descCode, bill.schoolCode};
-    pending.push_back({bill.row, bill.billNo, ComputeScheduleValues(inputs)});
+    pending.push_back({bill.row, bill.billNo, ComputeScheduleValues(bill.terms)});
   });
   qint64 rewritten = 0;
   for (size_t start = 0; start < pending.size(); start += kRecalculationBatch) {
