@@ -71,13 +71,26 @@ QString NotAPaymentFileReason(std::string_view first) {
   return {};
 }
 
+// The observer asked the run to stop.
+struct RunCancelled {};
+
+// A piece of the file as it stands before any posting looks at it.
+RecordOutcome PieceOutcome(qint64 number, std::int64_t offset, std::string_view piece) {
+  RecordOutcome outcome;
+  outcome.record = number;
+  outcome.offset = offset;
+  outcome.text = RecordText(piece);
+  return outcome;
+}
+
 }  // namespace
 
 ImportOutcome PaymentImport::Run(const QString& fileName) {
   ImportOutcome outcome;
   WaitPointer wait(platform_);
+  fileName_ = fileName;
   try {
-    PostFile(fileName, outcome.totals);
+    PostFile(fileName, outcome);
     RecalculateUnpaidBills();
     outcome.completed = true;
   } catch (const PaymentFileError& error) {
@@ -86,11 +99,13 @@ ImportOutcome PaymentImport::Run(const QString& fileName) {
     outcome.error = error.Message();
   } catch (const DatabaseError& error) {
     outcome.error = error.Message();
+  } catch (const RunCancelled&) {
+    outcome.cancelled = true;
   }
   return outcome;
 }
 
-void PaymentImport::PostFile(const QString& fileName, LoadTotals& totals) {
+void PaymentImport::PostFile(const QString& fileName, ImportOutcome& outcome) {
   FileNew file(fileName.toStdString());
   file.Open(FileNew::kReadOnly);
   if (!file.IsOpen()) {
@@ -99,81 +114,117 @@ void PaymentImport::PostFile(const QString& fileName, LoadTotals& totals) {
     return;
   }
   const std::int64_t size = file.FileEnd();
-  totals.recordEstimate = size / kPaymentRecordSize;
+  outcome.totals.recordEstimate = size / kPaymentRecordSize;
   file.FileStart();
   std::string first = ReadRecord(file, fileName, 0);
   if (const QString reason = NotAPaymentFileReason(first); !reason.isEmpty()) {
     throw PaymentFileError(QStringLiteral("%1 is not a payment file: %2. Nothing was posted.").arg(fileName, reason),
                            true);
   }
-  PostRecords(file, std::move(first), totals);
+  PostRecords(file, std::move(first), outcome);
   file.Close();
 }
 
-void PaymentImport::PostRecords(FileNew& file, std::string record, LoadTotals& totals) {
+void PaymentImport::PostRecords(FileNew& file, std::string record, ImportOutcome& outcome) {
   const QString fileName = QString::fromStdString(file.Name());
+  LoadTotals& totals = outcome.totals;
   std::int64_t offset = 0;
+  qint64 number = 0;
   // The records go in batches of one transaction each; an error rolls back only the batch it stopped.
   std::optional<BillTable::Transaction> batch(std::in_place, table_);
   int inBatch = 0;
   for (; !record.empty(); record = ReadRecord(file, fileName, offset)) {
+    CheckKeepGoing(ImportPhase::kPosting, number, totals.recordEstimate);
+    ++number;
     if (record.size() < static_cast<size_t>(kPaymentRecordSize)) {
       // Only whole records are posted; a short tail of end-of-file bytes is no record at all.
       if (!IsEndOfFilePadding(record)) {
-        platform_.ShowMessage(QStringLiteral("Incomplete record of %1 bytes at the end of %2 - not posted")
-                                  .arg(record.size())
-                                  .arg(fileName),
-                              RecordText(record), MessageIcon::Exclamation);
+        RecordOutcome incomplete = PieceOutcome(number, offset, record);
+        incomplete.fate = RecordFate::kIncomplete;
+        Settle(incomplete, totals);
       }
       break;
     }
-    PostRecord(record, totals);
+    RecordOutcome settled = PostRecord(record, totals);
+    settled.record = number;
+    settled.offset = offset;
+    Settle(settled, totals);
     offset += kPaymentRecordSize;
     if (++inBatch == kPostingBatch) {
       batch->Commit();
+      outcome.committedRecords = number;
       batch.emplace(table_);
       inBatch = 0;
     }
   }
   batch->Commit();
+  outcome.committedRecords = number;
 }
 
-void PaymentImport::PostRecord(std::string_view text, LoadTotals& totals) {
+RecordOutcome PaymentImport::PostRecord(std::string_view text, LoadTotals& totals) {
   const PaymentRecord record = ParsePaymentRecord(text);
-  const std::optional<Decimal> billAmt = table_.FindPaymentBillAmount(record.billNo, record.sbl);
-  if (!billAmt) {
-    platform_.ShowMessage(QStringLiteral("Did NOT find- bill no-%1  SBL- %2").arg(record.billText, record.sbl),
-                          RecordText(text), MessageIcon::Exclamation);
-  } else {
-    Decimal credit;
-    Decimal taxChanged;
-    if (record.webBillAmount > *billAmt) taxChanged = record.webBillAmount - *billAmt;
-    if (record.webBillAmount < *billAmt) credit = *billAmt - record.webBillAmount;
-
-    bool posted = true;
-    if (record.paid) {
-      const PaymentPosting posting{record.billNo,        *billAmt,           credit,
-                                   QStringLiteral("  "), record.penaltyPaid, record.TotalPaid(),
-                                   record.paymentDate,   record.PaidFlag()};
-      posted = table_.PostPayment(posting) > 0;
-    }
-    if (!posted) {
-      // Found by its SBL, but no bill carries the record's number: the payment went nowhere.
-      platform_.ShowMessage(QStringLiteral("NOT posted- bill no-%1  SBL- %2").arg(record.billText, record.sbl),
-                            QStringLiteral("No bill has number %1; the bill with SBL %2 was not changed.\n\r%3")
-                                .arg(record.billText, record.sbl, RecordText(text)),
-                            MessageIcon::Exclamation);
-    } else {
-      if (record.paid) {
-        totals.credit += credit;
-        totals.taxChanged += taxChanged;
-      }
-      totals.tax += record.taxPaid;
-      totals.penalty += record.penaltyPaid;
-      ++totals.posted;
-    }
+  RecordOutcome outcome = PieceOutcome(0, 0, text);
+  outcome.billText = record.billText;
+  outcome.sbl = record.sbl;
+  outcome.taxPaid = record.taxPaid;
+  outcome.penaltyPaid = record.penaltyPaid;
+  outcome.webBillAmount = record.webBillAmount;
+  outcome.billAmount = table_.FindPaymentBillAmount(record.billNo, record.sbl);
+  if (!outcome.billAmount) {
+    outcome.fate = RecordFate::kNotFound;
+    return outcome;
   }
-  platform_.ShowStatus(StatusText(totals, record.billText));
+  const Decimal billAmt = *outcome.billAmount;
+  if (record.webBillAmount > billAmt) outcome.taxChanged = record.webBillAmount - billAmt;
+  if (record.webBillAmount < billAmt) outcome.credit = billAmt - record.webBillAmount;
+  outcome.fate = record.paid ? RecordFate::kPosted : RecordFate::kNotPaid;
+  if (record.paid) {
+    const PaymentPosting posting{record.billNo,      billAmt,
+                                 outcome.credit,     QStringLiteral("  "),
+                                 record.penaltyPaid, record.TotalPaid(),
+                                 record.paymentDate, record.PaidFlag()};
+    // Found by its SBL, but no bill carries the record's number: the payment went nowhere.
+    if (table_.PostPayment(posting) == 0) {
+      outcome.fate = RecordFate::kNotPosted;
+      return outcome;
+    }
+    outcome.paidDate = record.paymentDate;
+    totals.credit += outcome.credit;
+    totals.taxChanged += outcome.taxChanged;
+  }
+  totals.tax += record.taxPaid;
+  totals.penalty += record.penaltyPaid;
+  ++totals.posted;
+  return outcome;
+}
+
+void PaymentImport::Settle(const RecordOutcome& outcome, const LoadTotals& totals) {
+  switch (outcome.fate) {
+    case RecordFate::kNotFound:
+      platform_.ShowMessage(QStringLiteral("Did NOT find- bill no-%1  SBL- %2").arg(outcome.billText, outcome.sbl),
+                            outcome.text, MessageIcon::Exclamation);
+      break;
+    case RecordFate::kNotPosted:
+      platform_.ShowMessage(QStringLiteral("NOT posted- bill no-%1  SBL- %2").arg(outcome.billText, outcome.sbl),
+                            QStringLiteral("No bill has number %1; the bill with SBL %2 was not changed.\n\r%3")
+                                .arg(outcome.billText, outcome.sbl, outcome.text),
+                            MessageIcon::Exclamation);
+      break;
+    case RecordFate::kIncomplete:
+      platform_.ShowMessage(QStringLiteral("Incomplete record of %1 bytes at the end of %2 - not posted")
+                                .arg(outcome.text.size())
+                                .arg(fileName_),
+                            outcome.text, MessageIcon::Exclamation);
+      break;
+    case RecordFate::kPosted:
+    case RecordFate::kNotPaid: break;
+  }
+  observer_->RecordSettled(outcome);
+  if (outcome.fate != RecordFate::kIncomplete) platform_.ShowStatus(StatusText(totals, outcome.billText));
+}
+
+void PaymentImport::CheckKeepGoing(ImportPhase phase, qint64 done, qint64 total) {
+  if (!observer_->KeepGoing(phase, done, total)) throw RunCancelled();
 }
 
 qint64 PaymentImport::RecalculateUnpaidBills() {
@@ -188,12 +239,15 @@ qint64 PaymentImport::RecalculateUnpaidBills() {
   table_.ReadUnpaidBills([&](const UnpaidBill& bill) {
     pending.push_back({bill.row, bill.billNo, ComputeScheduleValues(bill.terms)});
   });
+  const auto total = static_cast<qint64>(pending.size());
   qint64 rewritten = 0;
   for (size_t start = 0; start < pending.size(); start += kRecalculationBatch) {
     const size_t end = std::min(pending.size(), start + static_cast<size_t>(kRecalculationBatch));
     BillTable::Transaction batch(table_);
-    for (size_t i = start; i < end; ++i)
+    for (size_t i = start; i < end; ++i) {
+      CheckKeepGoing(ImportPhase::kRecalculating, static_cast<qint64>(i), total);
       rewritten += table_.WriteSchedule(pending[i].row, pending[i].billNo, pending[i].schedule.Texts());
+    }
     batch.Commit();
   }
   return rewritten;

@@ -3,6 +3,7 @@
 #include "calc/decimal.h"
 #include "core/platform_services.h"
 #include "posting/bill_table.h"
+#include "posting/import_observer.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -23,9 +24,11 @@ struct LoadTotals {
 
 struct ImportOutcome {
   LoadTotals totals;
-  bool completed = false;       // false when the file was refused or an error stopped the run
+  bool completed = false;       // false when the file was refused, an error stopped the run or it was cancelled
+  bool cancelled = false;       // the observer asked the run to stop
   bool notPaymentFile = false;  // the file was refused before anything was posted or recalculated
   QString error;                // what stopped the run, naming the file, record or bill
+  qint64 committedRecords = 0;  // the records of the file whose posting is committed
 };
 
 // How many rows one transaction of the recalculation holds, and how many
@@ -48,17 +51,27 @@ class PaymentImport {
       : table_(db, {lockGiveUp, [&platform](const QString& notice) { platform.ShowNotice(notice); }}),
         platform_(platform) {}
 
+  // Who watches the run; none by default. Not owned; must outlive the run.
+  void SetObserver(ImportObserver* observer) { observer_ = observer ? observer : &unwatched_; }
+
   [[nodiscard]] ImportOutcome Run(const QString& fileName);
   // The amount-due recalculation alone; returns the number of bills rewritten.
   qint64 RecalculateUnpaidBills();
 
  private:
-  void PostFile(const QString& fileName, LoadTotals& totals);
-  void PostRecords(FileNew& file, std::string record, LoadTotals& totals);
-  void PostRecord(std::string_view record, LoadTotals& totals);
+  void PostFile(const QString& fileName, ImportOutcome& outcome);
+  void PostRecords(FileNew& file, std::string record, ImportOutcome& outcome);
+  [[nodiscard]] RecordOutcome PostRecord(std::string_view text, LoadTotals& totals);
+  // Tells the user and the observer what became of one piece of the file.
+  void Settle(const RecordOutcome& outcome, const LoadTotals& totals);
+  // Stops the run when the observer asks it to.
+  void CheckKeepGoing(ImportPhase phase, qint64 done, qint64 total);
 
   BillTable table_;
   PlatformServices& platform_;
+  ImportObserver unwatched_;
+  ImportObserver* observer_ = &unwatched_;
+  QString fileName_;  // the file being posted
 };
 
 // The text of the load-totals box, lines ended by line feed then carriage return.

@@ -71,6 +71,7 @@ class ImportTest : public ::testing::TestWithParam<std::string> {
     const QString error = connection.Connect(db->ConnectionString());
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     PaymentImport import(connection.Database(), platform);
+    import.SetObserver(observer);
     const ImportOutcome outcome = import.Run(path);
     EXPECT_EQ(platform.waitDepth, 0) << "the wait pointer is gone after the run";
     return outcome;
@@ -95,6 +96,18 @@ class ImportTest : public ::testing::TestWithParam<std::string> {
   std::unique_ptr<test::TestDatabase> db;
   test::TestPlatform platform;
   QTemporaryDir files;
+  ImportObserver* observer = nullptr;
+};
+
+// Keeps what the import tells its observer, and asks it to stop at one point.
+struct RecordingObserver : ImportObserver {
+  void RecordSettled(const RecordOutcome& outcome) override { settled.push_back(outcome); }
+  bool KeepGoing(ImportPhase phase, qint64 done, qint64 /*total*/) override {
+    return !(stopAt && stopAt->first == phase && stopAt->second == done);
+  }
+
+  std::vector<RecordOutcome> settled;
+  std::optional<std::pair<ImportPhase, qint64>> stopAt;
 };
 
 TEST_P(ImportTest, PostsEveryColumnOfAPaidBill) {
@@ -180,6 +193,75 @@ TEST_P(ImportTest, RecordsWhoseBillIsMissingOrUnreachableAreReportedNotPosted) {
   EXPECT_EQ(Col(7, "Paid_Flag"), "P");
   EXPECT_EQ(Col(8, "Paid_Flag"), " ") << "a bill with an empty SBL is not hit by a record with an empty SBL";
   EXPECT_EQ(platform.statuses.last(), "TCWEBFMA Records read 1 of 4 ... Bill # 7");
+}
+
+TEST_P(ImportTest, EveryPieceOfTheFileIsSettledInFileOrder) {
+  db->Insert({{"Bill_No", "30"}, {"SblPrt", "S30"}, {"BillAmt", "100.00"}});
+  db->Insert({{"Bill_No", "31"}, {"SblPrt", "S31"}, {"BillAmt", "80.00"}});
+  RecordingObserver watcher;
+  observer = &watcher;
+  const ImportOutcome outcome = Import(File({
+                                           Payment(30, "S30", 12000, 12000, 0, "20260115"),
+                                           Payment(777, "NONE", 5000, 5000),
+                                           Payment(555, "S31", 5000, 5000),
+                                           Payment(31, "S31", 7500, 7500, 25, "00000000", 'N'),
+                                       }) +
+                                       "2026 short");
+  ASSERT_TRUE(outcome.completed);
+  EXPECT_EQ(outcome.committedRecords, 5);
+  struct Expected {
+    RecordFate fate;
+    const char* bill;
+    std::optional<int64_t> billAmount;
+    int64_t credit;
+    int64_t taxChanged;
+    const char* paidDate;
+  };
+  const std::vector<Expected> expected = {
+      {RecordFate::kPosted, "30", 10000, 0, 2000, "01/15/2026"}, {RecordFate::kNotFound, "777", std::nullopt, 0, 0, ""},
+      {RecordFate::kNotPosted, "555", 8000, 3000, 0, ""},        {RecordFate::kNotPaid, "31", 8000, 500, 0, ""},
+      {RecordFate::kIncomplete, "", std::nullopt, 0, 0, ""},
+  };
+  ASSERT_EQ(watcher.settled.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const RecordOutcome& got = watcher.settled[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got.record, static_cast<qint64>(i + 1));
+    EXPECT_EQ(got.offset, static_cast<int64_t>(i) * kPaymentRecordSize);
+    EXPECT_EQ(got.fate, expected[i].fate);
+    EXPECT_EQ(got.billText, expected[i].bill);
+    EXPECT_EQ(got.billAmount.has_value(), expected[i].billAmount.has_value());
+    if (got.billAmount && expected[i].billAmount) EXPECT_EQ(*got.billAmount, Cents(*expected[i].billAmount));
+    EXPECT_EQ(got.credit, Cents(expected[i].credit));
+    EXPECT_EQ(got.taxChanged, Cents(expected[i].taxChanged));
+    EXPECT_EQ(got.paidDate, expected[i].paidDate);
+  }
+  EXPECT_EQ(watcher.settled[3].penaltyPaid, Cents(25));
+  EXPECT_EQ(watcher.settled[4].text, "2026 short");
+}
+
+TEST_P(ImportTest, ACancelledRunRollsBackItsOpenBatchAndARerunCompletesIt) {
+  db->Insert({{"Bill_No", "40"}, {"SblPrt", "S40"}, {"BillAmt", "100.00"}});
+  db->Insert({{"Bill_No", "41"}, {"SblPrt", "S41"}, {"BillAmt", "100.00"}, {"DescCode", "Y1"}});
+  const std::string bytes = File({Payment(40, "S40", 10000, 10000), Payment(999, "NONE", 100, 100)});
+  const std::string dueBefore = Col(41, "BalDue");
+  RecordingObserver watcher;
+  observer = &watcher;
+  const auto cancelAt = [&](ImportPhase phase, qint64 done) {
+    watcher.stopAt = {phase, done};
+    const ImportOutcome cancelled = Import(bytes);
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_FALSE(cancelled.completed);
+    EXPECT_TRUE(cancelled.error.isEmpty());
+  };
+  cancelAt(ImportPhase::kPosting, 1);
+  EXPECT_EQ(Col(40, "Paid_Flag"), " ") << "the cancelled posting's batch was rolled back";
+  cancelAt(ImportPhase::kRecalculating, 0);
+  EXPECT_EQ(Col(41, "BalDue"), dueBefore) << "the cancelled recalculation wrote nothing";
+  watcher.stopAt.reset();
+  ASSERT_TRUE(Import(bytes).completed);
+  EXPECT_EQ(Col(40, "Paid_Flag"), "P");
+  EXPECT_NE(Col(41, "BalDue"), dueBefore);
 }
 
 TEST_P(ImportTest, TheBillNumberWinsOverAnotherBillWithTheSameSbl) {
