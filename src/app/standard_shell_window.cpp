@@ -91,7 +91,7 @@ void StandardShellWindow::ReportUnknownCommand(const QString& command) {
 }
 
 QString StandardShellWindow::PaymentFileFolder() const {
-  const QString lookIn = context_.cLookInFolder.trimmed();
+  QString lookIn = context_.cLookInFolder.trimmed();
   if (!lookIn.isEmpty() && QFileInfo(lookIn).isDir()) return lookIn;
   return context_.Folder().PavlonDir();
 }
