@@ -24,12 +24,13 @@ struct MenuItemSpec {
 
 inline constexpr MenuItemSpec kSeparator{"", 0, "", "", "", 0, ""};
 
-inline constexpr std::array<MenuItemSpec, 11> kEmptyShellMenuItems = {{
+inline constexpr std::array<MenuItemSpec, 12> kEmptyShellMenuItems = {{
     {"&Open...\tCtrl+O", 32001, "FileOpen", "Open a file", "File_Open", 2, "Open File"},
     kSeparator,
     {"Delete Payment", 8671, "DeletePaymnt", "", "", 121, "Delete"},
     kSeparator,
     {"Set Up", 8673, "SetUpParams", "", "", 7, "Set Up"},
+    {"Data Source...", 8674, "DataSource", "Connect to another database", "", 0, "Data Source"},
     kSeparator,
     {"UpLoad to Web", 8675, "UpLoadFile", "UpLoad File to Orvelco", "", 123, "UpLoad to Web"},
     kSeparator,

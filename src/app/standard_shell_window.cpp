@@ -8,9 +8,12 @@
 #include "reversal/delete_pay_win.h"
 #include "transfer/my_ftp_new_yr_win.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
@@ -26,6 +29,21 @@ StandardShellWindow::StandardShellWindow(ProgramFolder folder, PlatformServices&
   setWindowIcon(ApplicationIcon());
   setWindowTitle(QString::fromLatin1(kShellCaption));
 
+  connection_ = new QLabel(this);
+  connection_->setObjectName(QStringLiteral("connection"));
+  statusBar()->addPermanentWidget(connection_);
+  // Every new connection is announced, also the one a transfer window opens after its transfer.
+  context_.connectionChanged = [this] { emit ConnectionChanged(); };
+  connect(this, &StandardShellWindow::ConnectionChanged, this, &StandardShellWindow::ShowConnection);
+  ShowConnection();
+
+  // Esc closes the child window in front, as its close box would. The shell holds the one
+  // shortcut: children nest templated parts, and two shortcuts on one key would cancel out.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, [this] {
+    if (QMdiSubWindow* front = mdiArea_->activeSubWindow()) front->close();
+  });
+
   clock_ = new QLabel(this);
   clock_->setObjectName(QStringLiteral("clock"));
   statusBar()->addPermanentWidget(clock_);
@@ -39,6 +57,13 @@ void StandardShellWindow::UpdateClock() {
   clock_->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss AP")));
 }
 
+void StandardShellWindow::ShowConnection() {
+  const bool connected = context_.oConn && context_.oConn->IsConnected();
+  const QString source = connected ? context_.oConn->DataSourceName() : QString();
+  connection_->setText(DataSourceLabel(source));
+  connection_->setToolTip(connected ? ShownDataSource(source) : QString());
+}
+
 void StandardShellWindow::ShowChild(QWidget* child) {
   QMdiSubWindow* frame = mdiArea_->addSubWindow(child);
   frame->setAttribute(Qt::WA_DeleteOnClose);
@@ -48,7 +73,7 @@ void StandardShellWindow::ShowChild(QWidget* child) {
 
 void StandardShellWindow::RunCommand(const QString& command) {
   if (command == QLatin1String("HelpAbout")) {
-    HelpAbout about(this);
+    HelpAbout about(context_, this);
     about.exec();
   } else if (!QMetaObject::invokeMethod(this, command.toLatin1().constData(), Qt::DirectConnection)) {
     ReportUnknownCommand(command);
@@ -65,9 +90,19 @@ void StandardShellWindow::ReportUnknownCommand(const QString& command) {
                          MessageIcon::Exclamation);
 }
 
+QString StandardShellWindow::PaymentFileFolder() const {
+  QString lookIn = context_.cLookInFolder.trimmed();
+  if (!lookIn.isEmpty() && QFileInfo(lookIn).isDir()) return lookIn;
+  return context_.Folder().PavlonDir();
+}
+
 void StandardShellWindow::FileOpen() {
-  const auto file = Platform().OpenFileName(QStringLiteral("Locate file- TCWEBFMA to apply"), QStringLiteral("*.*"),
-                                            context_.cLookInFolder.trimmed());
+  const QString folder = PaymentFileFolder();
+  // The web site's file is preselected when it is there, whatever the case of its name.
+  const QStringList present = QDir(folder).entryList({QString::fromLatin1(kPaymentFileName)}, QDir::Files);
+  const auto file =
+      Platform().OpenFileName(QString::fromLatin1(kOpenPaymentFileTitle), QString::fromLatin1(kPaymentFileFilters),
+                              folder, present.isEmpty() ? QString() : present.constFirst());
   // The dialog gives a full path; anything of three characters or fewer is no file to post.
   if (file && file->size() > 3) DoOpenFile(*file, false);
 }
@@ -96,11 +131,9 @@ void StandardShellWindow::DoOpenFile(const QString& fileName, bool /*readOnly*/)
   UpLoadFile();
 }
 
-bool StandardShellWindow::SetConnection() {
-  const bool connected = context_.SetConnection();
-  emit ConnectionChanged();
-  return connected;
-}
+bool StandardShellWindow::SetConnection() { return context_.SetConnection(); }
+
+void StandardShellWindow::DataSource() { static_cast<void>(context_.ChooseDataSource()); }
 
 void StandardShellWindow::DeletePaymnt() {
   auto* window = new DeletePayWin(context_);

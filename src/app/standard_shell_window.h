@@ -13,6 +13,10 @@ namespace pavlon {
 class EmptyShellMenu;
 
 inline constexpr const char* kShellCaption = "Orvel Pavlon Application build 15";
+inline constexpr const char* kOpenPaymentFileTitle = "Locate file- TCWEBFMA to apply";
+// Payment files first: the web site's file has no extension, which "*.*" would hide.
+inline constexpr const char* kPaymentFileFilters = "Payment files (TCWEBFMA*);;All files (*)";
+inline constexpr const char* kPaymentFileName = "TCWEBFMA";
 
 // The multiple-document shell: its menu, toolbar and status bar start every
 // job, and it holds the settings and the database connection (ShellContext).
@@ -48,6 +52,8 @@ class StandardShellWindow : public QMainWindow {
   void FileOpen();
   void DeletePaymnt();
   void SetUpParams();
+  // Reconnects through the data-source prompt; the connection in use stays when it is cancelled.
+  void DataSource();
   void UpLoadFile();
   void StartNewYear();
   void FileExit();
@@ -63,6 +69,10 @@ class StandardShellWindow : public QMainWindow {
 
  private:
   void UpdateClock();
+  // The status bar's connection field: what the program is connected to, or "No database".
+  void ShowConnection();
+  // Where File Open starts: the settings' look-in folder when it exists, else the Pavlon folder.
+  [[nodiscard]] QString PaymentFileFolder() const;
   void ReportUnknownCommand(const QString& command);
 
   ShellContext context_;
@@ -70,6 +80,7 @@ class StandardShellWindow : public QMainWindow {
   QMdiArea* mdiArea_;
   EmptyShellMenu* menu_;
   QLabel* clock_;
+  QLabel* connection_;
 };
 
 }  // namespace pavlon

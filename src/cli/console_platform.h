@@ -9,7 +9,10 @@ namespace pavlon {
 class ConsolePlatform : public PlatformServices {
  public:
   void ShowMessage(const QString& caption, const QString& text, MessageIcon icon) override;
-  std::optional<QString> OpenFileName(const QString&, const QString&, const QString&) override { return std::nullopt; }
+  std::optional<QString> OpenFileName(const QString& /*title*/, const QString& /*filters*/,
+                                      const QString& /*startFolder*/, const QString& /*preselected*/) override {
+    return std::nullopt;
+  }
   std::optional<QString> ChooseDataSource(const DataSourceChoices&) override { return std::nullopt; }
   void SetWaitPointer(bool) override {}
   void ShowStatus(const QString&) override {}

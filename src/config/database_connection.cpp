@@ -65,6 +65,15 @@ QString ShownDataSource(const QString& source) {
   return parts.join(QLatin1Char(';'));
 }
 
+QString DataSourceLabel(const QString& source) {
+  if (source.trimmed().isEmpty()) return QStringLiteral("No database");
+  if (const std::optional<QString> file = SqliteDatabaseFile(source))
+    return QStringLiteral("Extract: %1").arg(QFileInfo(*file).fileName());
+  if (const std::optional<QString> dsn = ConnectionStringValue(source, QStringLiteral("DSN"))) return *dsn;
+  if (!source.contains(QLatin1Char('='))) return source.trimmed();
+  return ShownDataSource(source);
+}
+
 QString SqliteExtractConnectionString(const QString& databaseFile) {
   return SqliteOptions(QStringLiteral("DRIVER=SQLite3;DATABASE=%1;BigInt=1").arg(databaseFile));
 }

@@ -16,6 +16,11 @@ namespace pavlon {
 // (PWD=, Password=) reads as four stars.
 [[nodiscard]] QString ShownDataSource(const QString& source);
 
+// A short name for the data source in use, for the status bar: "Extract: NAME" for a
+// database file of the SQLite3 driver, the DSN's name for a DSN, the connection string as
+// ShownDataSource gives it otherwise, and "No database" for none (empty).
+[[nodiscard]] QString DataSourceLabel(const QString& source);
+
 // The data source names (user and system) that the ODBC driver manager knows.
 [[nodiscard]] QStringList ListOdbcDataSources();
 

@@ -42,6 +42,7 @@ const DialogTemplate& SetUpWinTemplate() {
 
 SetUpWin::SetUpWin(ShellContext& owner, QWidget* parent) : TemplateWindow(SetUpWinTemplate(), parent), owner_(owner) {
   connect(Button(kSave), &QPushButton::clicked, this, &SetUpWin::PushButton1);
+  SetMainButton(kSave);
   // Someone looking over the shoulder must not read the passwords.
   for (int id : {kPassword, kPassword1}) Edit(id)->setEchoMode(QLineEdit::Password);
   for (const int id : {kFileName, kIP, kUserName, kPassword, kUserName1, kPassword1})

@@ -40,7 +40,7 @@ bool ShellContext::SaveParameters() {
                {kDownLdWord, cDnldWord}});
 }
 
-QString ShellContext::PromptForDataSource(const QString& problem) {
+QString ShellContext::PromptForDataSource(DatabaseConnection& connection, const QString& problem) {
   DataSourceChoices choices;
   choices.problem = problem;
   choices.dataSourceNames = ListOdbcDataSources();
@@ -48,7 +48,7 @@ QString ShellContext::PromptForDataSource(const QString& problem) {
   choices.extractFolder = Folder().PavlonDir();
   choices.fileConnectionString = SqliteExtractConnectionString;
   while (const auto source = platform_.ChooseDataSource(choices)) {
-    const QString error = oConn->Connect(*source);
+    const QString error = connection.Connect(*source);
     if (error.isEmpty()) return *source;
     platform_.ShowMessage(QStringLiteral("Cannot connect to %1").arg(ShownDataSource(*source)), error,
                           MessageIcon::Exclamation);
@@ -61,13 +61,25 @@ bool ShellContext::SetConnection() {
   GetLastSqlFile();
   const QString remembered = cLastFile.trimmed();
   if (remembered.isEmpty()) {
-    PromptForDataSource({});
+    PromptForDataSource(*oConn, {});
   } else if (const QString error = oConn->Connect(remembered); !error.isEmpty()) {
     PromptForDataSource(
-        QStringLiteral("The data source %1 cannot be opened: %2").arg(ShownDataSource(remembered), error));
+        *oConn, QStringLiteral("The data source %1 cannot be opened: %2").arg(ShownDataSource(remembered), error));
   }
+  return TakeConnection();
+}
+
+bool ShellContext::ChooseDataSource() {
+  auto candidate = std::make_unique<DatabaseConnection>();
+  if (PromptForDataSource(*candidate, {}).isEmpty()) return false;
+  oConn = std::move(candidate);
+  return TakeConnection();
+}
+
+bool ShellContext::TakeConnection() {
   cLastFile = oConn->DataSourceName();
   SaveLastFile();
+  if (connectionChanged) connectionChanged();
   if (!oConn->IsConnected()) return false;
   const QString missingTable = BillTable::CheckTableExists(oConn->Database());
   if (missingTable.isEmpty()) return true;

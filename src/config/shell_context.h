@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace pavlon {
@@ -26,6 +27,9 @@ class ShellContext {
   QString cDnldName;
   QString cDnldWord;
   std::unique_ptr<DatabaseConnection> oConn;
+  // Called each time `oConn` was opened anew (or failed to be), whoever asked for it: what a
+  // window shows of the connection, or read over it, may be out of date.
+  std::function<void()> connectionChanged;
 
   // Reads all eight keys into the variables, as stored.
   void GetLastSqlFile();
@@ -37,6 +41,10 @@ class ShellContext {
   // there is none or it cannot be opened; the source in use is remembered.
   // Rereads every setting first. False when no usable connection resulted.
   bool SetConnection();
+  // Offers the data-source prompt and connects to the source chosen, remembering it. The
+  // connection in use stays when the user cancels. False when no new connection resulted
+  // or the new source has no bill table.
+  bool ChooseDataSource();
 
   [[nodiscard]] const SettingsFile& Settings() const { return settings_; }
   [[nodiscard]] const ProgramFolder& Folder() const { return settings_.Folder(); }
@@ -45,7 +53,10 @@ class ShellContext {
 
  private:
   bool Save(const std::vector<std::pair<const char*, QString>>& values);
-  QString PromptForDataSource(const QString& problem);
+  // Connects `connection` to a source the user picks; the source, or empty when the user gave up.
+  QString PromptForDataSource(DatabaseConnection& connection, const QString& problem);
+  // Remembers the source of `oConn` and tells who listens; false when it is not usable for bills.
+  bool TakeConnection();
 
   SettingsFile settings_;
   PlatformServices& platform_;

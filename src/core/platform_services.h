@@ -32,9 +32,11 @@ class PlatformServices {
   // A Yes/No question with No as the default answer; true only for Yes. A platform with
   // nobody to ask answers No, so nothing that needs a yes happens there unasked.
   [[nodiscard]] virtual bool AskYesNo(const QString& /*caption*/, const QString& /*text*/) { return false; }
-  // The open-file dialog; nullopt when the user cancels.
-  [[nodiscard]] virtual std::optional<QString> OpenFileName(const QString& title, const QString& pattern,
-                                                            const QString& startFolder) = 0;
+  // The open-file dialog: `filters` are the file-type choices, the first one in use
+  // ("Payment files (TCWEBFMA*);;All files (*)"); `preselected` is a file in `startFolder`
+  // selected when the dialog opens, empty for none. Nullopt when the user cancels.
+  [[nodiscard]] virtual std::optional<QString> OpenFileName(const QString& title, const QString& filters,
+                                                            const QString& startFolder, const QString& preselected) = 0;
   // The data-source prompt: a DSN name or a connection string; nullopt when cancelled.
   [[nodiscard]] virtual std::optional<QString> ChooseDataSource(const DataSourceChoices& choices) = 0;
   virtual void SetWaitPointer(bool waiting) = 0;

@@ -1,6 +1,7 @@
 #include "platform/dialog_template.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -61,7 +62,13 @@ QWidget* TemplateWindow::Build(const ControlTemplate& control, const QFont& dial
       widget = edit;
       break;
     }
-    case ControlKind::PushButton: widget = new QPushButton(text, this); break;
+    case ControlKind::PushButton: {
+      auto* button = new QPushButton(text, this);
+      // Enter on a button that has the focus presses that button, not the window's main one.
+      button->setAutoDefault(true);
+      widget = button;
+      break;
+    }
     case ControlKind::Area: widget = new QWidget(this); break;
   }
   widget->setObjectName(QString::fromLatin1(control.name));
@@ -90,6 +97,18 @@ QString TemplateWindow::EditText(int id) const {
 QString TemplateWindow::SetEditText(int id, const QString& text) {
   if (QLineEdit* edit = Edit(id)) edit->setText(text);
   return text;
+}
+
+void TemplateWindow::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  QPushButton* button = Button(MainButtonForFocus());
+  if (enter && plain && button && button->isEnabled()) {
+    button->click();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void TemplateWindow::EndWindow() {

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 
@@ -92,6 +93,15 @@ class TemplateWindow : public QWidget {
   QString SetEditText(int id, const QString& text);
   // Closes the window, and the shell's frame around it when it has one.
   void EndWindow();
+  // The button Enter presses, 0 for none.
+  void SetMainButton(int id) { mainButton_ = id; }
+
+ protected:
+  // The button Enter presses with the focus where it is now: the main button unless a
+  // window makes another one the main one for a part of it.
+  [[nodiscard]] virtual int MainButtonForFocus() const { return mainButton_; }
+  // Enter that no control took (an edit passes it on) presses the main button.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QWidget* Build(const ControlTemplate& control, const QFont& dialogFont);
@@ -99,6 +109,7 @@ class TemplateWindow : public QWidget {
   DialogUnits units_;
   QSize boxSize_;
   QMap<int, QWidget*> controls_;
+  int mainButton_ = 0;
 };
 
 }  // namespace pavlon

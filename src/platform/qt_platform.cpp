@@ -78,11 +78,17 @@ bool QtPlatform::AskYesNo(const QString& caption, const QString& text) {
   return answer == QMessageBox::Yes;
 }
 
-std::optional<QString> QtPlatform::OpenFileName(const QString& title, const QString& pattern,
-                                                const QString& startFolder) {
-  const QString file = QFileDialog::getOpenFileName(owner_, title, startFolder, pattern);
-  if (file.isEmpty()) return std::nullopt;
-  return file;
+std::optional<QString> QtPlatform::OpenFileName(const QString& title, const QString& filters,
+                                                const QString& startFolder, const QString& preselected) {
+  QFileDialog dialog(owner_, title, startFolder, filters);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  if (!preselected.isEmpty()) dialog.selectFile(preselected);
+  QApplication::setOverrideCursor(Qt::ArrowCursor);
+  const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  QApplication::restoreOverrideCursor();
+  if (!chosen) return std::nullopt;
+  return dialog.selectedFiles().constFirst();
 }
 
 std::optional<QString> QtPlatform::ChooseDataSource(const DataSourceChoices& choices) {

@@ -16,8 +16,8 @@ class QtPlatform : public PlatformServices {
 
   void ShowMessage(const QString& caption, const QString& text, MessageIcon icon) override;
   bool AskYesNo(const QString& caption, const QString& text) override;
-  std::optional<QString> OpenFileName(const QString& title, const QString& pattern,
-                                      const QString& startFolder) override;
+  std::optional<QString> OpenFileName(const QString& title, const QString& filters, const QString& startFolder,
+                                      const QString& preselected) override;
   std::optional<QString> ChooseDataSource(const DataSourceChoices& choices) override;
   void SetWaitPointer(bool waiting) override;
   void ShowStatus(const QString& text) override;

@@ -54,6 +54,7 @@ DeletePayWin::DeletePayWin(ShellContext& context, QWidget* parent)
 
   connect(Button(kSearchId), &QPushButton::clicked, this, &DeletePayWin::PushButton1);
   connect(Button(kDeleteId), &QPushButton::clicked, this, &DeletePayWin::PushButton2);
+  SetMainButton(kSearchId);
   connect(oSFDelete_Sub_Form1, &Delete_Sub_Form1::SelectionChanged, this, &DeletePayWin::UpdateDeleteButton);
   UpdateDeleteButton();
   PostInit();
@@ -130,6 +131,11 @@ bool DeletePayWin::ForgetListOfAnotherConnection() {
 QString DeletePayWin::ConnectionInUse() const {
   if (!context_.oConn || !context_.oConn->IsConnected()) return {};
   return context_.oConn->Database().connectionName() + QLatin1Char('\n') + context_.oConn->DataSourceName();
+}
+
+int DeletePayWin::MainButtonForFocus() const {
+  const QWidget* focus = focusWidget();
+  return focus && oSFDelete_Sub_Form1->isAncestorOf(focus) ? kDeleteId : kSearchId;
 }
 
 void DeletePayWin::UpdateDeleteButton() {

@@ -60,6 +60,8 @@ class DeletePayWin : public TemplateWindow {
   // Which connection the shell has now: its name and data source; empty when not connected.
   [[nodiscard]] QString ConnectionInUse() const;
   void BringForward();
+  // Enter in the list deletes (after the question) the selected bill's payment; elsewhere it searches.
+  [[nodiscard]] int MainButtonForFocus() const override;
 
   ShellContext& context_;
   Delete_Sub_Form1* oSFDelete_Sub_Form1;

@@ -184,7 +184,7 @@ TransferResult StagedUpload::Finish() {
   }
   run_.Client().CloseRemote();
   const QString size = QStringLiteral("%1 bytes").arg(local_.size());
-  TransferResult result = run_.Succeeded(QStringLiteral("Sent %1 (%2) to %3.").arg(name, size, Host()));
+  TransferResult result = run_.Succeeded(QStringLiteral("Sent %1 (%2) to %3.").arg(name, size, Host()), local_.size());
   if (!dropped.Ok()) {
     result.error = dropped.error;
     result.reason = dropped.Reason();

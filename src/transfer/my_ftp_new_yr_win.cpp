@@ -1,8 +1,11 @@
 #include "transfer/my_ftp_new_yr_win.h"
 
+#include "transfer/extract_names.h"
 #include "transfer/new_year_download.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 
 namespace pavlon {
@@ -19,14 +22,41 @@ void MyFTPNewYrWin::PostInit() {
   setWindowTitle(QStringLiteral("Get File from Orvelco"));
 }
 
+int MyFTPNewYrWin::CalendarYear() const {
+  return settings_.calendarYear ? settings_.calendarYear() : QDate::currentDate().year();
+}
+
+bool MyFTPNewYrWin::ConfirmReplacement() {
+  const QString name = owner_.cTaxInfo.trimmed();
+  // A name the download refuses is reported by the download; there is nothing to confirm.
+  if (!NewYearNameProblem(name).isEmpty()) return true;
+  const QString kept =
+      QFileInfo::exists(owner_.ExtractPath())
+          ? QStringLiteral("The current extract is kept as %1.").arg(YearArchiveName(name, CalendarYear()))
+          : QStringLiteral("There is no current extract to keep.");
+  return owner_.Platform().AskYesNo(
+      windowTitle(),
+      QStringLiteral("Fetch the new year's %1 from %2 and use it from now on?\n\n%3").arg(name, hIP().trimmed(), kept));
+}
+
 void MyFTPNewYrWin::PushButton1() {
+  // No changes nothing: the settings, the extract and the server stay as they are, and the window stays open.
+  if (!ConfirmReplacement()) return;
   owner_.cIP = hIP();
   owner_.cDnldName = hUserName();
   owner_.cDnldWord = hPassword();
   owner_.SaveParameters();
-  const int year = settings_.calendarYear ? settings_.calendarYear() : QDate::currentDate().year();
-  const NewYearRequest request{Account(), owner_.cTaxInfo, owner_.ExtractPath(), year};
+  const NewYearRequest request{Account(), owner_.cTaxInfo, owner_.ExtractPath(), CalendarYear()};
   RunTransfer([&](const TransferObserver& observer) { return DownloadNewYear(request, settings_.options, observer); });
+}
+
+QString MyFTPNewYrWin::SuccessText(const TransferResult& result) const {
+  const QString kept =
+      result.archive.isEmpty()
+          ? QStringLiteral("There was no previous extract to keep.")
+          : QStringLiteral("The previous extract is kept as %1.").arg(QDir::toNativeSeparators(result.archive));
+  return QStringLiteral("Fetched the new %1 (%2) from %3.\n\n%4")
+      .arg(result.caption, TransferSizeText(result.bytes), result.server, kept);
 }
 
 }  // namespace pavlon

@@ -14,8 +14,17 @@ class MyFTPNewYrWin : public MyFTPwin {
 
   void PostInit() override;
 
+ protected:
+  // Also where the previous extract is kept.
+  [[nodiscard]] QString SuccessText(const TransferResult& result) const override;
+
  public slots:
   void PushButton1() override;
+
+ private:
+  [[nodiscard]] int CalendarYear() const;
+  // Asks before the extract in use is replaced, naming the archive that keeps it. False for No.
+  [[nodiscard]] bool ConfirmReplacement();
 };
 
 }  // namespace pavlon

@@ -7,6 +7,47 @@
 
 namespace pavlon {
 
+namespace {
+
+QString Sentence(const QString& words) { return words.endsWith(u'.') ? words : words + u'.'; }
+
+// What the user can do about each kind of failure; every setting it names is under File > Set Up.
+QString WhatToCheck(TransferFailure failure) {
+  switch (failure) {
+    case TransferFailure::kAccountRefused:
+      return QStringLiteral("Check the user name and password under File > Set Up.");
+    case TransferFailure::kServerUnreachable:
+      return QStringLiteral("Check the Web Site IP under File > Set Up, and that this computer is on the network.");
+    case TransferFailure::kFileRefused:
+      return QStringLiteral("Check the account and the file name under File > Set Up; the server's reply says why.");
+    case TransferFailure::kNone:
+    case TransferFailure::kOther: break;
+  }
+  return QStringLiteral("The file name, the Web Site IP and the accounts are under File > Set Up.");
+}
+
+}  // namespace
+
+QString TransferFailureHeadline(const TransferResult& result) {
+  switch (result.failure) {
+    case TransferFailure::kAccountRefused: return QStringLiteral("The server refused the user name or password");
+    case TransferFailure::kServerUnreachable:
+      return QStringLiteral("Cannot reach the web server at %1").arg(result.server);
+    case TransferFailure::kFileRefused: return QStringLiteral("The server refused the file: %1").arg(result.reason);
+    case TransferFailure::kNone:
+    case TransferFailure::kOther: break;
+  }
+  return {};
+}
+
+QString TransferSizeText(qint64 bytes) {
+  constexpr qint64 kKilobyte = 1024;
+  const auto in = [bytes](qint64 unit) { return static_cast<double>(bytes) / static_cast<double>(unit); };
+  if (bytes < kKilobyte) return QStringLiteral("%1 bytes").arg(bytes);
+  if (bytes < kKilobyte * kKilobyte) return QStringLiteral("%1 KB").arg(in(kKilobyte), 0, 'f', 1);
+  return QStringLiteral("%1 MB").arg(in(kKilobyte * kKilobyte), 0, 'f', 1);
+}
+
 const DialogTemplate& MyFTPwinTemplate() {
   constexpr unsigned kEdit = kBorder | kAutoHScroll | kTabStop;
   static const DialogTemplate kTemplate{
@@ -31,6 +72,7 @@ const DialogTemplate& MyFTPwinTemplate() {
 MyFTPwin::MyFTPwin(ShellContext& owner, TransferSettings settings, QWidget* parent)
     : TemplateWindow(MyFTPwinTemplate(), parent), owner_(owner), settings_(std::move(settings)) {
   connect(Button(kSend), &QPushButton::clicked, this, [this] { PushButton1(); });
+  SetMainButton(kSend);
   // Someone looking over the shoulder must not read the password.
   Edit(kPassword)->setEchoMode(QLineEdit::Password);
   for (const int id : {kIP, kUserName, kPassword}) Edit(id)->setMaxLength(kMaxTypedSettingLength);
@@ -62,18 +104,35 @@ void MyFTPwin::RunTransfer(const std::function<TransferResult(const TransferObse
   };
   lastResult_ = transfer(observer);
   platform.SetWaitPointer(false);
-
-  if (lastResult_.outcome == TransferOutcome::kLogOnFailed) {
-    platform.ShowMessage(lastResult_.caption, kLogOnFailedText, MessageIcon::Exclamation);
-  } else if (!lastResult_.Ok()) {
-    platform.ShowMessage(lastResult_.caption, lastResult_.text, MessageIcon::Exclamation);
-  } else {
-    if (!lastResult_.warning.isEmpty())
-      platform.ShowMessage(lastResult_.caption, lastResult_.warning, MessageIcon::Exclamation);
-    platform.ShowStatus(lastResult_.text);
-  }
+  Report(lastResult_);
   owner_.SetConnection();
   EndWindow();
+}
+
+void MyFTPwin::Report(const TransferResult& result) {
+  PlatformServices& platform = owner_.Platform();
+  // The status bar shows the end of the attempt, never a step such as "Logging onto" that it outlived.
+  if (result.Ok()) {
+    platform.ShowStatus(result.text);
+    QString text = SuccessText(result);
+    if (!result.warning.isEmpty()) text += QStringLiteral("\n\n") + Sentence(result.warning);
+    platform.ShowMessage(result.caption, text,
+                         result.warning.isEmpty() ? MessageIcon::Information : MessageIcon::Exclamation);
+    return;
+  }
+  const QString headline = TransferFailureHeadline(result);
+  platform.ShowStatus(headline.isEmpty() ? result.text : headline);
+  QStringList paragraphs;
+  if (result.outcome == TransferOutcome::kLogOnFailed) paragraphs << kLogOnFailedText;
+  if (!headline.isEmpty()) paragraphs << Sentence(headline);
+  // The engine's own sentence says what the failure left where; after a refused log-on nothing was touched.
+  if (result.outcome != TransferOutcome::kLogOnFailed || headline.isEmpty()) paragraphs << result.text;
+  paragraphs << WhatToCheck(result.failure);
+  platform.ShowMessage(result.caption, paragraphs.join(QStringLiteral("\n\n")), MessageIcon::Exclamation);
+}
+
+QString MyFTPwin::SuccessText(const TransferResult& result) const {
+  return QStringLiteral("Sent %1 (%2) to %3.").arg(result.caption, TransferSizeText(result.bytes), result.server);
 }
 
 void MyFTPwin::PushButton1() {

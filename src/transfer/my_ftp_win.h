@@ -8,6 +8,12 @@
 
 namespace pavlon {
 
+// The kind of a failed transfer in the user's words, naming the server or its
+// reply; empty when the failure is of no kind the user can act on by itself.
+[[nodiscard]] QString TransferFailureHeadline(const TransferResult& result);
+// A file size as people read it: "812 bytes", "20.5 KB", "1.2 MB".
+[[nodiscard]] QString TransferSizeText(qint64 bytes);
+
 // How the transfer windows reach the web server: port 21 and the engines'
 // time-outs and retries; the calendar year names the new-year archive.
 struct TransferSettings {
@@ -49,10 +55,16 @@ class MyFTPwin : public TemplateWindow {
   [[nodiscard]] FtpAccount Account() const;
   // Closes the connection, runs the transfer under the wait pointer, reports, reconnects and closes the window.
   void RunTransfer(const std::function<TransferResult(const TransferObserver&)>& transfer);
+  // The success box's text: what moved, its size and the server.
+  [[nodiscard]] virtual QString SuccessText(const TransferResult& result) const;
 
   ShellContext& owner_;
   TransferSettings settings_;
   TransferResult lastResult_;
+
+ private:
+  // A box for every outcome: what moved where, or the kind of failure and where to put it right.
+  void Report(const TransferResult& result);
 };
 
 const DialogTemplate& MyFTPwinTemplate();

@@ -87,7 +87,8 @@ TransferResult DownloadNewYear(const NewYearRequest& request, const TransferOpti
         QStringLiteral("Could not fetch %1 from %2; the local extract was not changed").arg(source, run.Host()),
         fetched);
   }
-  const QString bytes = QString::number(QFileInfo(files.scratch).size());
+  const qint64 size = QFileInfo(files.scratch).size();
+  const QString bytes = QString::number(size);
   run.Done(QStringLiteral("Fetched %1 (%2 bytes) from %3").arg(source, bytes, run.Host()));
   // An error page or an empty file must neither replace the extract nor mark
   // the server's copy fetched, so a later run can still get the real one.
@@ -111,8 +112,9 @@ TransferResult DownloadNewYear(const NewYearRequest& request, const TransferOpti
 
   const QString kept = placed.archived ? QStringLiteral("the previous one is kept as %1").arg(archive_name)
                                        : QStringLiteral("there was no previous one to keep");
-  TransferResult result =
-      run.Succeeded(QStringLiteral("Fetched the new %1 (%2 bytes) from %3; %4.").arg(name, bytes, run.Host(), kept));
+  TransferResult result = run.Succeeded(
+      QStringLiteral("Fetched the new %1 (%2 bytes) from %3; %4.").arg(name, bytes, run.Host(), kept), size);
+  if (placed.archived) result.archive = files.archive;
   if (!renamed.Ok()) {
     result.error = renamed.error;
     result.reason = renamed.Reason();

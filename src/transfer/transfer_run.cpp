@@ -4,6 +4,34 @@
 
 namespace pavlon {
 
+namespace {
+
+// The kind of a failure from the client's error. Before the log-on, a server
+// that cannot be found, refuses the connection or never answers is one thing
+// to the user: the address or the network is wrong. After it, a refusal is the
+// server's answer to a command on the file.
+TransferFailure FailureOf(FtpError error, bool logged_on) {
+  switch (error) {
+    case FtpError::kNone: return TransferFailure::kNone;
+    case FtpError::kLogOnDenied: return TransferFailure::kAccountRefused;
+    case FtpError::kUnreachable: return TransferFailure::kServerUnreachable;
+    case FtpError::kTimedOut:
+    case FtpError::kConnectionLost: return logged_on ? TransferFailure::kOther : TransferFailure::kServerUnreachable;
+    case FtpError::kNotFound:
+    case FtpError::kRefused:
+    case FtpError::kBusy: return logged_on ? TransferFailure::kFileRefused : TransferFailure::kOther;
+    case FtpError::kBadInput:
+    case FtpError::kNotConnected:
+    case FtpError::kLocalFile:
+    case FtpError::kCancelled:
+    case FtpError::kIncomplete:
+    case FtpError::kNotAnExtract: break;
+  }
+  return TransferFailure::kOther;
+}
+
+}  // namespace
+
 QString LogOnFailedCaption(const QString& file_name, const FtpAccount& account) {
   return file_name + QStringLiteral(" using ") + account.user;
 }
@@ -19,7 +47,8 @@ TransferRun::TransferRun(const FtpAccount& account, QString file_name, const Tra
 std::optional<TransferResult> TransferRun::LogOn() {
   Step(QStringLiteral("Logging onto %1 as %2").arg(Host(), account_.user));
   const FtpStatus status = client_.ConnectRemote(Host(), account_.port, account_.user, account_.password);
-  if (status.Ok()) return std::nullopt;
+  logged_on_ = status.Ok();
+  if (logged_on_) return std::nullopt;
   TransferResult failure =
       Failed(QStringLiteral("%1 %2 as %3 for %4").arg(kLogOnFailedText, Host(), account_.user, file_name_), status);
   failure.outcome = TransferOutcome::kLogOnFailed;
@@ -41,11 +70,17 @@ void TransferRun::Step(const QString& text) const {
   if (observer_.step) observer_.step(text);
 }
 
-TransferResult TransferRun::Succeeded(const QString& text) const {
+QString TransferRun::Server() const {
+  return account_.port == 21 ? Host() : QStringLiteral("%1:%2").arg(Host()).arg(account_.port);
+}
+
+TransferResult TransferRun::Succeeded(const QString& text, qint64 bytes) const {
   TransferResult result;
   result.caption = file_name_;
   result.text = text;
   result.done = done_;
+  result.server = Server();
+  result.bytes = bytes;
   return result;
 }
 
@@ -68,6 +103,8 @@ TransferResult TransferRun::Failed(const QString& text, FtpError error, const QS
   if (!aftermath.isEmpty()) result.text = sentence(result.text) + u' ' + sentence(aftermath);
   result.reason = reason;
   result.done = done_;
+  result.failure = FailureOf(error, logged_on_);
+  result.server = Server();
   return result;
 }
 

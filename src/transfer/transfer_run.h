@@ -18,6 +18,8 @@ class TransferRun {
 
   FtpClient& Client() { return client_; }
   [[nodiscard]] QString Host() const { return account_.host.trimmed(); }
+  // The host, with ":port" when the port is not FTP's own 21: what the user is told was reached or not.
+  [[nodiscard]] QString Server() const;
 
   // Connects and logs on. Nothing when that worked; otherwise the log-on
   // failure, ready to be returned as the transfer's result.
@@ -28,7 +30,8 @@ class TransferRun {
   void Step(const QString& text) const;
   void Done(const QString& text) { done_.append(text); }
 
-  [[nodiscard]] TransferResult Succeeded(const QString& text) const;
+  // `bytes` is the size of the file that moved.
+  [[nodiscard]] TransferResult Succeeded(const QString& text, qint64 bytes) const;
   // `text` says what failed; the reason follows it; `aftermath`, a sentence of
   // its own, says in what state the failure left the files.
   [[nodiscard]] TransferResult Failed(const QString& text, const FtpStatus& why, const QString& aftermath = {}) const;
@@ -42,6 +45,7 @@ class TransferRun {
   const TransferObserver& observer_;
   FtpClient client_;
   QStringList done_;
+  bool logged_on_ = false;  // a failure after the log-on is the server's answer to a command, not to the account
 };
 
 }  // namespace pavlon

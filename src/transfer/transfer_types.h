@@ -44,6 +44,17 @@ enum class TransferOutcome {
   kFailed,       // anything else; `text` says what failed and why
 };
 
+// What kind of failure stopped a transfer, as the person at the screen can act on it.
+// The engine derives it from the FTP client's error (libcurl's result code and
+// the server's reply code) and from whether the log-on had succeeded.
+enum class TransferFailure {
+  kNone,
+  kAccountRefused,     // the server refused the user name or password
+  kServerUnreachable,  // no connection to the server at that address (refused, unknown host, no answer)
+  kFileRefused,        // logged on, but the server refused a command on the file; `reason` holds its reply
+  kOther,              // anything else (a local file, a lost connection, an unusable extract); `text` says what
+};
+
 // The message-box text for a failed log-on.
 inline const QString kLogOnFailedText = QStringLiteral("Unable to log onto WebSite");
 
@@ -59,6 +70,10 @@ struct [[nodiscard]] TransferResult {
   QString reason;    // the server's reply line or the local reason alone, e.g. "550 Not enough privileges."
   QStringList done;  // the steps that were carried out, in order
   QString warning;   // set on a success when a last, non-essential step failed
+  TransferFailure failure = TransferFailure::kNone;
+  QString server;     // the server as addressed: the host, with ":port" when the port is not 21
+  qint64 bytes = -1;  // the size of the file sent or fetched; -1 when none moved
+  QString archive;    // the new year only: where the previous local extract is kept, empty when there was none
 
   [[nodiscard]] bool Ok() const { return outcome == TransferOutcome::kOk; }
 };

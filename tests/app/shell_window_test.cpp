@@ -2,6 +2,7 @@
 #include "app/empty_shell_menu.h"
 #include "app/splash_screen.h"
 #include "app/standard_shell_window.h"
+#include "test_files.h"
 #include "test_platform.h"
 
 #include <QAction>
@@ -58,6 +59,10 @@ class ShellWindowTest : public QObject {
                            << ""
                            << "Set Up"
                            << "";
+    QTest::newRow("datasource") << "Data Source..." << 8674 << "DataSource"
+                                << "Connect to another database"
+                                << "Data Source"
+                                << "";
     QTest::newRow("sep3") << "" << 0 << ""
                           << ""
                           << ""
@@ -99,10 +104,10 @@ class ShellWindowTest : public QObject {
     QCOMPARE(window.menuBar()->actions().size(), 1);
     QCOMPARE(window.menuBar()->actions().first()->text(), QStringLiteral("&File"));
     const QList<QAction*> items = window.Menu()->FileMenu()->actions();
-    QCOMPARE(items.size(), 12);
-    const int row = QTest::currentDataTag() == QByteArray("about") ? 11 : [&] {
-      static const QList<QByteArray> tags = {"open",   "sep1", "delete",  "sep2", "setup", "sep3",
-                                             "upload", "sep4", "newyear", "sep5", "exit"};
+    QCOMPARE(items.size(), 13);
+    const int row = QTest::currentDataTag() == QByteArray("about") ? 12 : [&] {
+      static const QList<QByteArray> tags = {"open", "sep1",   "delete", "sep2",    "setup", "datasource",
+                                             "sep3", "upload", "sep4",   "newyear", "sep5",  "exit"};
       return static_cast<int>(tags.indexOf(QTest::currentDataTag()));
     }();
     QAction* item = items.at(row);
@@ -184,15 +189,50 @@ class ShellWindowTest : public QObject {
   }
 
   void cancellingTheOpenDialogStartsNoImport() {
+    QTemporaryDir lookIn;
     StandardShellWindow window(ProgramFolder(home_.path()), platform_);
-    window.Context().cLookInFolder = QStringLiteral("/some/folder");
+    window.Context().cLookInFolder = lookIn.path();
     platform_.fileAnswers.push_back(std::nullopt);
     ActionWithId(window, 32001)->trigger();
     QCOMPARE(platform_.openFileRequests.size(), size_t(1));
-    QCOMPARE(platform_.openFileRequests[0], (QStringList{"Locate file- TCWEBFMA to apply", "*.*", "/some/folder"}));
+    QCOMPARE(
+        platform_.openFileRequests[0],
+        (QStringList{"Locate file- TCWEBFMA to apply", "Payment files (TCWEBFMA*);;All files (*)", lookIn.path(), ""}));
     QVERIFY(platform_.messages.empty());
     QVERIFY(platform_.statuses.isEmpty());
     platform_.openFileRequests.clear();
+  }
+
+  // The web site's file has no extension: the dialog must show it, start where it is kept
+  // and have it selected, so that the clerk only presses Open.
+  void fileOpenStartsInThePavlonFolderWithThePaymentFileSelected_data() {
+    QTest::addColumn<QString>("lookIn");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("present") << "" << QStringList{"TCWEBFMA", "TCWEBFMA.old", "SQL.Ini"} << "TCWEBFMA";
+    QTest::newRow("lower case") << "" << QStringList{"tcwebfma"} << "tcwebfma";
+    QTest::newRow("absent") << "" << QStringList{"TCWEBFMA.old"} << "";
+    QTest::newRow("no such look-in folder") << "/no/such/folder" << QStringList{"TCWEBFMA"} << "TCWEBFMA";
+  }
+
+  void fileOpenStartsInThePavlonFolderWithThePaymentFileSelected() {
+    QFETCH(QString, lookIn);
+    QFETCH(QStringList, files);
+    QFETCH(QString, selected);
+    QTemporaryDir home;
+    const ProgramFolder folder(home.path());
+    QVERIFY(folder.EnsurePavlonDir());
+    for (const QString& name : files) QVERIFY(test::WriteAll(folder.PavlonDir() + u'/' + name, "x"));
+    StandardShellWindow window(folder, platform_);
+    window.Context().cLookInFolder = lookIn;
+    platform_.fileAnswers.push_back(std::nullopt);
+    window.FileOpen();
+    QCOMPARE(platform_.openFileRequests.size(), size_t(1));
+    const QStringList request = platform_.openFileRequests[0];
+    platform_.openFileRequests.clear();
+    QCOMPARE(request.at(1), QStringLiteral("Payment files (TCWEBFMA*);;All files (*)"));
+    QCOMPARE(request.at(2), folder.PavlonDir());
+    QCOMPARE(request.at(3), selected);
   }
 
   void splashShowsItsTextOnTopAndGoesAfterThreeSeconds() {

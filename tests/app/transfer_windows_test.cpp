@@ -65,6 +65,28 @@ class TransferWindowsTest : public QObject {
     return windows.isEmpty() ? nullptr : qobject_cast<Window*>(windows.last()->widget());
   }
 
+  QString Server() const { return QStringLiteral("127.0.0.1:%1").arg(server_->Port()); }
+
+  // The status bar shows how the attempt ended, never a step it outlived.
+  void ExpectStatusAfterTheAttempt(const QString& expected) const {
+    QVERIFY(!platform_->statuses.isEmpty());
+    QVERIFY2(!platform_->statuses.last().startsWith(QStringLiteral("Logging onto")),
+             qPrintable(platform_->statuses.last()));
+    QVERIFY2(platform_->statuses.last().contains(expected), qPrintable(platform_->statuses.last()));
+  }
+
+  // Exactly one message box, saying all of `parts`; what it said goes to the log when not.
+  [[nodiscard]] bool OneMessageSays(const QStringList& parts) const {
+    QStringList texts;
+    for (const auto& message : platform_->messages) texts << message.caption + QStringLiteral(": ") + message.text;
+    bool says = platform_->messages.size() == 1;
+    for (const QString& part : parts) says = says && platform_->messages[0].text.contains(part);
+    if (!says)
+      qWarning("expected one message saying \"%s\", got:\n%s", qPrintable(parts.join("\" and \"")),
+               qPrintable(texts.join(u'\n')));
+    return says;
+  }
+
  private slots:
   void initTestCase() {
     QDir().mkpath(UploadHome());
@@ -126,7 +148,13 @@ class TransferWindowsTest : public QObject {
     WriteAll(UploadHome() + "/TaxInfoVellmark.mdb", "old server copy");
     QVERIFY(SendFromTheUploadWindow("pw"));
     QCOMPARE(ReadAll(UploadHome() + "/TaxInfoVellmark.mdb"), ReadAll(extract_->Path()));
-    QVERIFY(platform_->messages.empty());
+    const qint64 size = QFileInfo(extract_->Path()).size();
+    QVERIFY(size >= 1024 && size < 1024 * 1024);  // so that the box says KB
+    QVERIFY(OneMessageSays({QStringLiteral("Sent TaxInfoVellmark.mdb (%1 KB) to %2.")
+                                .arg(QString::number(size / 1024.0, 'f', 1), Server())}));
+    QCOMPARE(platform_->messages[0].caption, QStringLiteral("TaxInfoVellmark.mdb"));
+    QCOMPARE(platform_->messages[0].icon, MessageIcon::Information);
+    ExpectStatusAfterTheAttempt(QStringLiteral("Sent TaxInfoVellmark.mdb"));
     QVERIFY(window_->Context().oConn->IsConnected());
     QCOMPARE(window_->Context().Settings().Read(settings_key::kUserName), QStringLiteral("writer"));
     QCOMPARE(platform_->waitDepth, 0);
@@ -137,15 +165,54 @@ class TransferWindowsTest : public QObject {
     QFile::remove(UploadHome() + "/TaxInfoVellmark.mdb");
     MyFTPwin* upload = SendFromTheUploadWindow("Wr0ng-pa55");
     QVERIFY(upload);
-    QCOMPARE(platform_->messages.size(), size_t(1));
+    QVERIFY(OneMessageSays({QStringLiteral("Unable to log onto WebSite"),
+                            QStringLiteral("The server refused the user name or password."),
+                            QStringLiteral("File > Set Up")}));
     QCOMPARE(platform_->messages[0].caption, QStringLiteral("TaxInfoVellmark.mdb using writer"));
-    QCOMPARE(platform_->messages[0].text, QStringLiteral("Unable to log onto WebSite"));
+    QVERIFY2(!platform_->messages[0].text.contains(QStringLiteral("Cannot reach")), "one kind of failure, not two");
+    ExpectStatusAfterTheAttempt(QStringLiteral("The server refused the user name or password"));
     const QString shown = platform_->statuses.join(u'\n') + u'\n' + platform_->messages[0].caption + u'\n' +
                           platform_->messages[0].text + u'\n' + upload->LastResult().text;
     QVERIFY2(!shown.contains("Wr0ng-pa55"), qPrintable(shown));
     QVERIFY(!QFile::exists(UploadHome() + "/TaxInfoVellmark.mdb"));
     QCOMPARE(window_->Context().Settings().Read(settings_key::kPassWord), QStringLiteral("Wr0ng-pa55"));
     QVERIFY(window_->Context().oConn->IsConnected());
+  }
+
+  // Enter in the password edit sends; a stopped server is told apart from a refused account.
+  void enterSendsAndAStoppedServerIsNamedAsUnreachable() {
+    WriteAll(UploadHome() + "/TaxInfoVellmark.mdb", "server copy");
+    const int closed = test::ClosedPort();
+    window_->Transfer().port = closed;
+    window_->Context().cIP = "127.0.0.1";
+    Trigger(8675);
+    auto* upload = OpenChild<MyFTPwin>();
+    QVERIFY(upload);
+    upload->hUserName("writer");
+    upload->hPassword("pw");
+    QTest::keyClick(upload->Edit(MyFTPwin::kPassword), Qt::Key_Return);
+    const QString unreachable = QStringLiteral("Cannot reach the web server at 127.0.0.1:%1").arg(closed);
+    QVERIFY(OneMessageSays({unreachable, QStringLiteral("File > Set Up")}));
+    QVERIFY2(!platform_->messages[0].text.contains(QStringLiteral("refused the user name")),
+             qPrintable(platform_->messages[0].text));
+    ExpectStatusAfterTheAttempt(unreachable);
+    QCOMPARE(ReadAll(UploadHome() + "/TaxInfoVellmark.mdb"), QByteArray("server copy"));
+    QVERIFY(window_->Context().oConn->IsConnected());
+  }
+
+  void aRefusedFileShowsTheServersReply() {
+    Trigger(8677);
+    auto* newYear = OpenChild<MyFTPNewYrWin>();
+    QVERIFY(newYear);
+    window_->Context().cIP = "127.0.0.1";
+    newYear->hIP("127.0.0.1");
+    newYear->hUserName("fetcher");
+    newYear->hPassword("dpw");
+    platform_->yesNoAnswers.push_back(true);
+    QFile::remove(DownloadHome() + "/Data/TaxInfoVellmark.mdb");
+    QTest::mouseClick(newYear->Button(MyFTPwin::kSend), Qt::LeftButton);
+    QVERIFY(OneMessageSays({QStringLiteral("The server refused the file: 550 "), QStringLiteral("File > Set Up")}));
+    QVERIFY(QFile::exists(extract_->Path()));
   }
 
   void bothTransferWindowsMaskThePassword() {
@@ -191,8 +258,25 @@ class TransferWindowsTest : public QObject {
     QCOMPARE(newYear->Button(MyFTPwin::kSend)->text(), QStringLiteral("Get New File"));
     newYear->hUserName("fetcher");
     newYear->hPassword("dpw");
+    // No: nothing is saved, fetched or replaced, and the window stays for another try.
+    const QString savedAccount = window_->Context().Settings().Read(settings_key::kDownLdName);
     QTest::mouseClick(newYear->Button(MyFTPwin::kSend), Qt::LeftButton);
-    QVERIFY2(platform_->messages.empty(), platform_->messages.empty() ? "" : qPrintable(platform_->messages[0].text));
+    QCOMPARE(platform_->questions.size(), size_t(1));
+    QVERIFY2(platform_->questions[0].text.contains(
+                 QStringLiteral("The current extract is kept as TaxInfoVellmark-2025.mdb.")),
+             qPrintable(platform_->questions[0].text));
+    QCOMPARE(ReadAll(extract_->Path()), oldExtract);
+    QVERIFY(QFile::exists(DownloadHome() + "/Data/TaxInfoVellmark.mdb"));
+    QCOMPARE(window_->Context().Settings().Read(settings_key::kDownLdName), savedAccount);
+    QCOMPARE(OpenChild<MyFTPNewYrWin>(), newYear);
+
+    platform_->yesNoAnswers.push_back(true);
+    QTest::mouseClick(newYear->Button(MyFTPwin::kSend), Qt::LeftButton);
+    const QString archive = QDir::toNativeSeparators(extract_->Folder().PavlonFile("TaxInfoVellmark-2025.mdb"));
+    QVERIFY(OneMessageSays({QStringLiteral("Fetched the new TaxInfoVellmark.mdb ("),
+                            QStringLiteral(" KB) from %1.").arg(Server()),
+                            QStringLiteral("The previous extract is kept as %1.").arg(archive)}));
+    QCOMPARE(platform_->messages[0].icon, MessageIcon::Information);
     QCOMPARE(ReadAll(extract_->Path()), nextYearBytes);
     QVERIFY2(window_->Context().oConn->IsConnected(), "connected again, to the new extract");
     QCOMPARE(ReadAll(extract_->Folder().PavlonFile("TaxInfoVellmark-2025.mdb")), oldExtract);

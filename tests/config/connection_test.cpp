@@ -95,6 +95,43 @@ TEST_F(SetConnectionTest, AMissingExtractIsNamedInThePromptAndNeverCreated) {
   EXPECT_TRUE(StoredLastFile().contains("NoCreat=1")) << "the remembered string is mended";
 }
 
+// "Data Source..." while connected: a cancelled prompt or a source that has no bill table
+// must not leave the office without the extract it was working on.
+TEST_F(SetConnectionTest, ChoosingAnotherSourceSwitchesOnlyWhenOneConnects) {
+  platform.dataSourceAnswers.push_back(extract.ConnectionString());
+  ASSERT_TRUE(context.SetConnection());
+  int changes = 0;
+  context.connectionChanged = [&changes] { ++changes; };
+
+  platform.dataSourceAnswers.push_back(std::nullopt);
+  EXPECT_FALSE(context.ChooseDataSource());
+  EXPECT_TRUE(context.oConn->IsConnected()) << "cancelling keeps the connection in use";
+  EXPECT_EQ(changes, 0);
+
+  test::TestExtract other;
+  platform.dataSourceAnswers.push_back(QStringLiteral("DRIVER=NoSuchDriver;DATABASE=/nowhere"));
+  platform.dataSourceAnswers.push_back(other.ConnectionString());
+  EXPECT_TRUE(context.ChooseDataSource());
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(platform.messages.size(), 1u) << "the failed choice was shown";
+  EXPECT_TRUE(context.oConn->DataSourceName().contains(other.Path()));
+  EXPECT_EQ(StoredLastFile(), context.oConn->DataSourceName());
+}
+
+TEST(DataSourceLabelTest, NamesTheSourceShortlyAndNeverItsPassword) {
+  // clang-format off
+  const std::vector<std::pair<QString, QString>> cases = {
+      {"", "No database"},
+      {"DRIVER=SQLite3;DATABASE=/srv/Pavlon/TaxInfoVellmark.mdb;BigInt=1;NoCreat=1", "Extract: TaxInfoVellmark.mdb"},
+      {"driver={SQLite3};database={/x y/Tax Info.mdb}", "Extract: Tax Info.mdb"},
+      {"TaxOffice", "TaxOffice"},
+      {"DSN=TaxServer;UID=clerk;PWD=s3cret", "TaxServer"},
+      {"DRIVER=PostgreSQL Unicode;SERVER=db;DATABASE=tax;PWD=s3cret", "DRIVER=PostgreSQL Unicode;SERVER=db;DATABASE=tax;PWD=****"},
+  };
+  // clang-format on
+  for (const auto& [source, label] : cases) EXPECT_EQ(DataSourceLabel(source), label) << source.toStdString();
+}
+
 TEST(ShownDataSourceTest, APasswordInAConnectionStringIsNeverShown) {
   // clang-format off
   const std::vector<std::pair<QString, QString>> cases = {

@@ -321,14 +321,17 @@ class DeletePayWinTest : public QObject {
              if (action->property("menuId").toInt() == 8677) action->trigger();
            auto* newYear = qobject_cast<MyFTPNewYrWin*>(shell.window.MdiArea()->activeSubWindow()->widget());
            QVERIFY(newYear);
+           shell.platform.yesNoAnswers.push_back(true);  // the new-year window asks before it replaces the extract
            QTest::mouseClick(newYear->Button(MyFTPwin::kSend), Qt::LeftButton);
+           shell.platform.questions.clear();
            QVERIFY(shell.window.Context().oConn->IsConnected());
          },
          true},
         {"the connection is replaced behind the window's back",
          [](Shell& shell) {
-           shell.platform.dataSourceAnswers.push_back(shell.extract.ConnectionString());
-           QVERIFY(shell.window.Context().SetConnection());
+           auto fresh = std::make_unique<DatabaseConnection>();
+           QVERIFY(fresh->Connect(shell.extract.ConnectionString()).isEmpty());
+           shell.window.Context().oConn = std::move(fresh);
          },
          false},
     };

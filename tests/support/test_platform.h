@@ -28,9 +28,9 @@ class TestPlatform : public PlatformServices {
     yesNoAnswers.pop_front();
     return yes;
   }
-  std::optional<QString> OpenFileName(const QString& title, const QString& pattern,
-                                      const QString& startFolder) override {
-    openFileRequests.push_back({title, pattern, startFolder});
+  std::optional<QString> OpenFileName(const QString& title, const QString& filters, const QString& startFolder,
+                                      const QString& preselected) override {
+    openFileRequests.push_back({title, filters, startFolder, preselected});
     return Next(fileAnswers);
   }
   std::optional<QString> ChooseDataSource(const DataSourceChoices& choices) override {
@@ -49,7 +49,7 @@ class TestPlatform : public PlatformServices {
   std::vector<Message> messages;
   std::vector<Message> questions;  // the Yes/No questions asked, answered from yesNoAnswers (No when none is left)
   std::deque<bool> yesNoAnswers;
-  std::vector<QStringList> openFileRequests;
+  std::vector<QStringList> openFileRequests;  // title, filters, start folder, preselected file
   std::vector<DataSourceChoices> dataSourcePrompts;
   std::deque<std::optional<QString>> fileAnswers;
   std::deque<std::optional<QString>> dataSourceAnswers;
