@@ -18,8 +18,13 @@ TransferRun::TransferRun(const FtpAccount& account, QString file_name, const Tra
 
 std::optional<TransferResult> TransferRun::LogOn() {
   Step(QStringLiteral("Logging onto %1 as %2").arg(Host(), account_.user));
-  const FtpStatus status = client_.ConnectRemote(Host(), account_.port, account_.user, account_.password);
+  const FtpStatus status =
+      client_.ConnectRemote(Host(), account_.port, account_.user, account_.password, account_.security);
   if (status.Ok()) return std::nullopt;
+  // Not a wrong account: the server could not be trusted, and the detail says what to do.
+  if (status.error == FtpError::kNotSecure || status.error == FtpError::kNotTrusted) {
+    return Failed(status.detail, status.error, {});
+  }
   TransferResult failure =
       Failed(QStringLiteral("%1 %2 as %3 for %4").arg(kLogOnFailedText, Host(), account_.user, file_name_), status);
   failure.outcome = TransferOutcome::kLogOnFailed;
