@@ -136,8 +136,8 @@ FtpError ErrorOf(CURLcode code, int reply_code) {
     case CURLE_READ_ERROR:
     case CURLE_WRITE_ERROR: return FtpError::kLocalFile;
     case CURLE_USE_SSL_FAILED: return FtpError::kNotSecure;
-    case CURLE_PEER_FAILED_VERIFICATION: return FtpError::kNotTrusted;
-    case CURLE_SSL_CACERT_BADFILE: return FtpError::kNotTrusted;  // nothing to check the server against
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE: return FtpError::kNotTrusted;  // a bad CA file leaves nothing to check against
     default: break;
   }
   if (reply_code >= 500) return FtpError::kRefused;
