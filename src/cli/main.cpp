@@ -41,9 +41,9 @@ constexpr const char* kUsage =
     "  delete-payment BILL [--home DIR] [--connect CONN]\n"
     "      delete the payment of bill BILL and write its fresh schedule; the old payment is kept in "
     "DeletedPayments.csv\n"
-    "  upload [--home DIR] [--port P]\n"
+    "  upload [--home DIR] [--port P] [--secure ftps|sftp|off] [--ca-file PEM]\n"
     "      send the extract to the web server with the settings' address and upload account\n"
-    "  new-year [--home DIR] [--port P] [--year YYYY]\n"
+    "  new-year [--home DIR] [--port P] [--year YYYY] [--secure ftps|sftp|off] [--ca-file PEM]\n"
     "      fetch the new year's extract from the server's /Data/ folder; the old one is kept as NAME-YYYY.mdb\n"
     "  calc\n"
     "      evaluate penalty and interest rules: tab-separated lines on standard input\n"
@@ -133,7 +133,9 @@ class Arguments {
     static const QMap<QString, QPair<QString, QString>> kOptions = {
         {QStringLiteral("home"), {QStringLiteral("The program folder; its Pavlon folder holds the settings, the extract and the journal."), QStringLiteral("DIR")}},
         {QStringLiteral("connect"), {QStringLiteral("An ODBC DSN or connection string to use instead of the remembered data source."), QStringLiteral("CONN")}},
-        {QStringLiteral("port"), {QStringLiteral("The web server's FTP port (21)."), QStringLiteral("P")}},
+        {QStringLiteral("port"), {QStringLiteral("The web server's port (21; 22 for SFTP)."), QStringLiteral("P")}},
+        {QStringLiteral("secure"), {QStringLiteral("How to reach the web server this once, instead of the Secure setting: ftps (TLS), sftp (SSH) or off (the password in clear)."), QStringLiteral("MODE")}},
+        {QStringLiteral("ca-file"), {QStringLiteral("A PEM file of certificates to trust besides the system's this once, instead of the CAFile setting."), QStringLiteral("PEM")}},
         {QStringLiteral("year"), {QStringLiteral("The year of the extract being replaced, for its archive name (this year)."), QStringLiteral("YYYY")}},
         {QStringLiteral("bills"), {QStringLiteral("Bills in the sample extract."), QStringLiteral("N")}},
         {QStringLiteral("payments"), {QStringLiteral("Records in the sample payment file."), QStringLiteral("M")}},
@@ -268,31 +270,40 @@ int Transfer(const QStringList& rest, bool newYear) {
                                         "Fetches the new year's extract from the server's /Data/ folder; the old "
                                         "one is kept as NAME-YYYY.mdb.",
                                         {},
-                                        {"home", "port", "year"}})
+                                        {"home", "port", "year", "secure", "ca-file"}})
                            : Arguments({"upload",
                                         "Sends the extract to the web server with the settings' address and "
                                         "upload account.",
                                         {},
-                                        {"home", "port"}});
+                                        {"home", "port", "secure", "ca-file"}});
   if (const auto done = args.Parse(rest)) return *done;
   int status = kSuccess;
-  const auto port = args.Whole(QStringLiteral("port"), 21, 1, 65535, status);
+  const auto port = args.Whole(QStringLiteral("port"), 0, 1, 65535, status);
   if (!port) return status;
   const auto year = args.Whole(QStringLiteral("year"), QDate::currentDate().year(), 1000, 9999, status);
   if (!year) return status;
+  const QString secure = args.IsSet(QStringLiteral("secure")) ? args.Value(QStringLiteral("secure")) : QString();
+  if (!secure.isNull() && !ParseSecureMode(secure)) {
+    return Arguments::BadValue(QStringLiteral("--secure takes ftps, sftp or off, not \"%1\"").arg(secure));
+  }
   ConsolePlatform platform;
   ShellContext context(args.HomeFolder(), platform);
   context.GetLastSqlFile();
+  if (!secure.isNull()) context.cSecure = secure;
+  if (args.IsSet(QStringLiteral("ca-file"))) context.cCAFile = args.Value(QStringLiteral("ca-file"));
+  const FtpSecurity security = SecurityFromSettings(context.cSecure, context.cCAFile, context.cHostKey);
   TransferObserver observer;
   observer.step = [](const QString& step) { std::fprintf(stderr, "%s\n", step.toLocal8Bit().constData()); };
   if (newYear) {
-    return ReportTransfer(DownloadNewYear(
-        {{context.cIP, *port, context.cDnldName, context.cDnldWord}, context.cTaxInfo, context.ExtractPath(), *year},
-        {}, observer));
+    return ReportTransfer(DownloadNewYear({{context.cIP, *port, context.cDnldName, context.cDnldWord, security},
+                                           context.cTaxInfo,
+                                           context.ExtractPath(),
+                                           *year},
+                                          {}, observer));
   }
   return ReportTransfer(UploadExtract(
-      {{context.cIP, *port, context.cUserName, context.cPassword}, context.cTaxInfo, context.ExtractPath()}, {},
-      observer));
+      {{context.cIP, *port, context.cUserName, context.cPassword, security}, context.cTaxInfo, context.ExtractPath()},
+      {}, observer));
 }
 
 int Calc(const QStringList& rest) {

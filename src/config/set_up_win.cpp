@@ -1,5 +1,9 @@
 #include "config/set_up_win.h"
 
+#include "transfer/ftp_client.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -10,7 +14,7 @@ const DialogTemplate& SetUpWinTemplate() {
   static const DialogTemplate kTemplate{
       "SetUpWin",
       "Orvel Pavlon Parameters",
-      {4, 3, 346, 255},
+      {4, 3, 346, 318},
       {"MS Shell Dlg", 8},
       {
           {108, ControlKind::FixedText, "FixedText1", "Pavlon File Name", {8, 18, 86, 13}, kRightAligned},
@@ -35,7 +39,13 @@ const DialogTemplate& SetUpWinTemplate() {
           {102, ControlKind::Edit, "hUserName", "", {100, 166, 166, 13}, kEdit | kTabStop},
           {105, ControlKind::FixedText, "FixedText8", "Password", {12, 190, 80, 13}, kRightAligned},
           {103, ControlKind::Edit, "hPassword", "", {100, 192, 166, 12}, kEdit | kTabStop},
-          {104, ControlKind::PushButton, "PushButton1", "Save", {260, 214, 66, 24}, kTabStop},
+          {115, ControlKind::FixedText, "FixedText9", "Secure connection", {12, 214, 80, 13}, kRightAligned},
+          {116, ControlKind::Area, "hSecure", "", {100, 213, 166, 14}},
+          {117, ControlKind::FixedText, "FixedText10", "CA File", {12, 236, 80, 13}, kRightAligned},
+          {118, ControlKind::Edit, "hCAFile", "", {100, 236, 166, 13}, kEdit | kTabStop},
+          {119, ControlKind::FixedText, "FixedText11", "Host Key", {12, 258, 80, 13}, kRightAligned},
+          {120, ControlKind::Edit, "hHostKey", "", {100, 258, 166, 13}, kEdit | kTabStop},
+          {104, ControlKind::PushButton, "PushButton1", "Save", {260, 280, 66, 24}, kTabStop},
       }};
   return kTemplate;
 }
@@ -45,9 +55,27 @@ SetUpWin::SetUpWin(ShellContext& owner, QWidget* parent) : TemplateWindow(SetUpW
   SetMainButton(kSave);
   // Someone looking over the shoulder must not read the passwords.
   for (int id : {kPassword, kPassword1}) Edit(id)->setEchoMode(QLineEdit::Password);
-  for (const int id : {kFileName, kIP, kUserName, kPassword, kUserName1, kPassword1})
+  for (const int id : {kFileName, kIP, kUserName, kPassword, kUserName1, kPassword1, kCAFile, kHostKey})
     Edit(id)->setMaxLength(kMaxTypedSettingLength);
+  Edit(kCAFile)->setPlaceholderText(QStringLiteral("PEM file of the office's own certificates (optional)"));
+  Edit(kHostKey)->setPlaceholderText(QStringLiteral("SHA256:... of the SFTP server"));
+  secure_ = new QComboBox(Control(kSecure));
+  secure_->setObjectName(QStringLiteral("hSecureChoice"));
+  secure_->addItem(QStringLiteral("FTPS (encrypted FTP)"), SecureModeText(SecureMode::kFtps));
+  secure_->addItem(QStringLiteral("SFTP (SSH)"), SecureModeText(SecureMode::kSftp));
+  secure_->addItem(QStringLiteral("Off (password sent in clear)"), SecureModeText(SecureMode::kOff));
+  auto* layout = new QHBoxLayout(Control(kSecure));
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(secure_);
   PostInit();
+}
+
+QString SetUpWin::hSecure() const { return secure_->currentData().toString(); }
+
+QString SetUpWin::hSecure(const QString& value) {
+  const SecureMode mode = ParseSecureMode(value).value_or(SecureMode::kFtps);
+  secure_->setCurrentIndex(secure_->findData(SecureModeText(mode)));
+  return hSecure();
 }
 
 void SetUpWin::PostInit() {
@@ -57,6 +85,9 @@ void SetUpWin::PostInit() {
   hPassword(owner_.cPassword);
   hUserName1(owner_.cDnldName);
   hPassword1(owner_.cDnldWord);
+  hSecure(owner_.cSecure);
+  hCAFile(owner_.cCAFile);
+  hHostKey(owner_.cHostKey);
 }
 
 void SetUpWin::PushButton1() {
@@ -66,6 +97,9 @@ void SetUpWin::PushButton1() {
   owner_.cPassword = hPassword();
   owner_.cDnldName = hUserName1();
   owner_.cDnldWord = hPassword1();
+  owner_.cSecure = hSecure();
+  owner_.cCAFile = hCAFile();
+  owner_.cHostKey = hHostKey();
   // A failed write has been shown to the user; the window stays open so nothing typed is lost.
   if (owner_.SaveParameters()) EndWindow();
 }

@@ -3,11 +3,15 @@
 #include "config/shell_context.h"
 #include "platform/dialog_template.h"
 
+class QComboBox;
+
 namespace pavlon {
 
 // "Orvel Pavlon Parameters": edits the extract file name, the web server
-// address and the upload and download accounts the main window holds. "Save"
-// stores them in the settings file; the close box discards the edits.
+// address, the upload and download accounts and how the transfers are secured
+// (the protocol, an office's own certificates, the SFTP host key), as the main
+// window holds them. "Save" stores them in the settings file; the close box
+// discards the edits.
 class SetUpWin : public TemplateWindow {
   Q_OBJECT
  public:
@@ -18,7 +22,10 @@ class SetUpWin : public TemplateWindow {
     kPassword = 103,
     kSave = 104,
     kPassword1 = 110,
-    kUserName1 = 112
+    kUserName1 = 112,
+    kSecure = 116,
+    kCAFile = 118,
+    kHostKey = 120
   };
 
   SetUpWin(ShellContext& owner, QWidget* parent = nullptr);
@@ -37,12 +44,22 @@ class SetUpWin : public TemplateWindow {
   QString hUserName1(const QString& value) { return SetEditText(kUserName1, value); }
   [[nodiscard]] QString hPassword1() const { return EditText(kPassword1); }
   QString hPassword1(const QString& value) { return SetEditText(kPassword1, value); }
+  [[nodiscard]] QString hCAFile() const { return EditText(kCAFile); }
+  QString hCAFile(const QString& value) { return SetEditText(kCAFile, value); }
+  [[nodiscard]] QString hHostKey() const { return EditText(kHostKey); }
+  QString hHostKey(const QString& value) { return SetEditText(kHostKey, value); }
+  // The chosen protocol as the Secure setting spells it: "ftps", "sftp" or "off".
+  [[nodiscard]] QString hSecure() const;
+  // Chooses the protocol a Secure value names; a value that names none chooses FTPS.
+  QString hSecure(const QString& value);
+  [[nodiscard]] QComboBox* SecureChoice() const { return secure_; }
 
  public slots:
   void PushButton1();
 
  private:
   ShellContext& owner_;
+  QComboBox* secure_ = nullptr;
 };
 
 const DialogTemplate& SetUpWinTemplate();

@@ -209,6 +209,7 @@ Rewrite RewriteSettings(std::string_view original, const std::vector<std::pair<c
 QString DefaultSetting(const char* key) {
   if (std::strcmp(key, settings_key::kIP) == 0) return QString::fromLatin1(kDefaultWebServerAddress);
   if (std::strcmp(key, settings_key::kTaxInfo) == 0) return QString::fromLatin1(kDefaultTaxInfo);
+  if (std::strcmp(key, settings_key::kSecure) == 0) return QString::fromLatin1(kDefaultSecure);
   return {};
 }
 

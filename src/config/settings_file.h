@@ -19,12 +19,17 @@ inline constexpr const char* kUserName = "UserName";
 inline constexpr const char* kPassWord = "PassWord";
 inline constexpr const char* kDownLdName = "DownLdName";
 inline constexpr const char* kDownLdWord = "DownLdWord";
+inline constexpr const char* kSecure = "Secure";    // ftps, sftp or off
+inline constexpr const char* kCAFile = "CAFile";    // PEM certificates trusted besides the system's
+inline constexpr const char* kHostKey = "HostKey";  // the SFTP server's host key fingerprint
 }  // namespace settings_key
 
 // The office's web host. A documentation address, so that an unconfigured
 // installation can never send the extract anywhere real.
 inline constexpr const char* kDefaultWebServerAddress = "192.0.2.10";
 inline constexpr const char* kDefaultTaxInfo = "TaxInfoVellmark.mdb";
+// A missing Secure key means explicit TLS: the password never crosses the network in clear by default.
+inline constexpr const char* kDefaultSecure = "ftps";
 // The most a user may type into a settings field of the set-up and transfer
 // windows. Values the program writes itself (the connection string in
 // LastFile holds the whole program folder path) have no limit.

@@ -17,6 +17,9 @@ void ShellContext::GetLastSqlFile() {
   cPassword = settings_.Read(kPassWord);
   cDnldName = settings_.Read(kDownLdName);
   cDnldWord = settings_.Read(kDownLdWord);
+  cSecure = settings_.Read(kSecure);
+  cCAFile = settings_.Read(kCAFile);
+  cHostKey = settings_.Read(kHostKey);
 }
 
 bool ShellContext::Save(const std::vector<std::pair<const char*, QString>>& values) {
@@ -37,7 +40,10 @@ bool ShellContext::SaveParameters() {
                {kUserName, cUserName},
                {kPassWord, cPassword},
                {kDownLdName, cDnldName},
-               {kDownLdWord, cDnldWord}});
+               {kDownLdWord, cDnldWord},
+               {kSecure, cSecure},
+               {kCAFile, cCAFile},
+               {kHostKey, cHostKey}});
 }
 
 QString ShellContext::PromptForDataSource(DatabaseConnection& connection, const QString& problem) {

@@ -11,7 +11,7 @@
 
 namespace pavlon {
 
-// The main window's state: the eight settings it holds and the database
+// The main window's state: the eleven settings it holds and the database
 // connection `oConn` every statement runs on. The windows and pavlon-cli share
 // this one object; the main window forwards its methods of the same names.
 class ShellContext {
@@ -26,12 +26,15 @@ class ShellContext {
   QString cPassword;
   QString cDnldName;
   QString cDnldWord;
+  QString cSecure;   // how the transfers reach the web server: ftps, sftp or off
+  QString cCAFile;   // certificates trusted besides the system's, for an office's own server
+  QString cHostKey;  // the SFTP server's host key fingerprint
   std::unique_ptr<DatabaseConnection> oConn;
   // Called each time `oConn` was opened anew (or failed to be), whoever asked for it: what a
   // window shows of the connection, or read over it, may be out of date.
   std::function<void()> connectionChanged;
 
-  // Reads all eight keys into the variables, as stored.
+  // Reads all eleven keys into the variables, as stored.
   void GetLastSqlFile();
   // Each writes its keys trimmed; a failed write is shown to the user and returned as false.
   bool SaveLastFile();

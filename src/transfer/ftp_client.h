@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace pavlon {
 
@@ -17,6 +18,38 @@ struct FtpTimeouts {
   std::chrono::seconds reply{20};             // any one reply on the control connection
   std::chrono::seconds stall{20};             // a transfer that moves no data at all
 };
+
+// How the client reaches the server. Secure by default: the password and the
+// extract never cross the network readable unless plain FTP is chosen.
+enum class SecureMode {
+  kFtps,  // explicit TLS on the FTP port (AUTH TLS); control and data connections encrypted
+  kSftp,  // SSH file transfer, port 22 unless the address names another
+  kOff,   // plain FTP: the password and the file travel in clear
+};
+
+// The text forms "ftps", "sftp" and "off" of the Secure setting, taken
+// without regard to case or surrounding blanks; nothing for any other text.
+[[nodiscard]] std::optional<SecureMode> ParseSecureMode(const QString& text);
+[[nodiscard]] QString SecureModeText(SecureMode mode);
+
+// What the client trusts. FTPS always checks the server's certificate and
+// its host name against the system's certificate store and `ca_file`; SFTP
+// always checks the server's host key against `host_key`.
+struct FtpSecurity {
+  SecureMode mode = SecureMode::kFtps;
+  QString ca_file;   // a PEM file of certificates trusted besides the system's (an office's own)
+  QString host_key;  // the SFTP host key's fingerprint as `ssh-keygen -lf` prints it: "SHA256:" + base64
+  QString key_file;  // SFTP: a private key to log on with instead of the password; empty for the password
+};
+
+// The security that the Secure, CAFile and HostKey settings ask for. A Secure
+// value that is none of the three asks for FTPS: a typing error never sends
+// anything in clear.
+[[nodiscard]] FtpSecurity SecurityFromSettings(const QString& secure, const QString& ca_file, const QString& host_key);
+
+// The fingerprint "SHA256:" + base64 without padding of an SSH public key
+// blob, as ssh-keygen prints it.
+[[nodiscard]] QString SshFingerprint(const QByteArray& public_key_blob);
 
 // Why an operation failed.
 enum class FtpError {
@@ -34,6 +67,8 @@ enum class FtpError {
   kCancelled,       // the progress callback asked to stop
   kIncomplete,      // the server holds fewer or more bytes than were sent
   kNotAnExtract,    // the file is not a usable extract database (see extract_check.h)
+  kNotSecure,       // the server offers no TLS though FTPS was asked: nothing, no password, was sent
+  kNotTrusted,      // the server's certificate or host key does not verify: nothing was sent
 };
 
 // The outcome of one FTP operation, with the server's own words when it gave any.
@@ -64,11 +99,14 @@ struct [[nodiscard]] FtpFileQuery {
 // Bytes done of total (total 0 when unknown). Return false to cancel the transfer.
 using FtpProgress = std::function<bool(qint64 done, qint64 total)>;
 
-// An FTP client over libcurl: passive mode, binary transfers, one control
-// connection kept open from ConnectRemote to CloseRemote (libcurl reconnects
-// with the same account if the server drops it). Remote names are relative to
-// the login folder unless they start with "/"; the client never changes the
-// server's current folder. Not thread-safe; use one client per thread.
+// A file-transfer client over libcurl speaking FTPS, SFTP or plain FTP with
+// the same operations: passive mode, binary transfers, one connection kept
+// open from ConnectRemote to CloseRemote (libcurl reconnects with the same
+// account if the server drops it). Over FTP remote names are relative to the
+// login folder unless they start with "/"; the client never changes the
+// server's current folder. Over SFTP every name, "/Data/x" too, is taken from
+// the account's login folder, which is the top of the account on a web host
+// that shuts its SFTP users in. Not thread-safe; use one client per thread.
 class FtpClient {
  public:
   explicit FtpClient(FtpTimeouts timeouts = {});
@@ -76,9 +114,13 @@ class FtpClient {
   FtpClient(const FtpClient&) = delete;
   FtpClient& operator=(const FtpClient&) = delete;
 
-  // Connects to host:port and logs on. kLogOnDenied when the account is refused.
-  [[nodiscard]] FtpStatus ConnectRemote(const QString& host, int port, const QString& user, const QString& password);
-  // DELE. kNotFound when the server has no such file.
+  // Connects and logs on. `host` may end in ":port", which is used before
+  // `port`; port 0 means the protocol's own (21, or 22 for SFTP).
+  // kLogOnDenied when the account is refused; kNotSecure or kNotTrusted, with
+  // the whole explanation in the detail, before any password is sent.
+  [[nodiscard]] FtpStatus ConnectRemote(const QString& host, int port, const QString& user, const QString& password,
+                                        const FtpSecurity& security);
+  // DELE (SFTP: rm). kNotFound when the server has no such file.
   [[nodiscard]] FtpStatus DeleteFile(const QString& remote_name);
   // STOR of a local file, replacing a remote file of that name.
   [[nodiscard]] FtpStatus PutFile(const QString& local_path, const QString& remote_name,
@@ -87,7 +129,7 @@ class FtpClient {
   // and removes the partial file when the get fails.
   [[nodiscard]] FtpStatus GetFile(const QString& remote_name, const QString& local_path,
                                   const FtpProgress& progress = {});
-  // RNFR/RNTO. kNotFound when the server has no file under the old name.
+  // RNFR/RNTO (SFTP: rename). kNotFound when the server has no file under the old name.
   [[nodiscard]] FtpStatus RenameFile(const QString& old_remote_name, const QString& new_remote_name);
   // Asks the server for a file's size: Ok when the file exists, kNotFound when not.
   [[nodiscard]] FtpFileQuery QueryFile(const QString& remote_name);
@@ -97,6 +139,8 @@ class FtpClient {
   [[nodiscard]] bool IsConnected() const;
 
  private:
+  [[nodiscard]] QByteArray LoginFolderPath() const;
+
   struct Session;
   FtpTimeouts timeouts_;
   std::unique_ptr<Session> session_;

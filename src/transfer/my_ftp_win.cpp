@@ -90,7 +90,10 @@ void MyFTPwin::PostInit() {
   FillEdit(owner_.cPassword, settings_key::kPassWord, kPassword);
 }
 
-FtpAccount MyFTPwin::Account() const { return {hIP(), settings_.port, hUserName(), hPassword()}; }
+FtpAccount MyFTPwin::Account() const {
+  return {hIP(), settings_.port, hUserName(), hPassword(),
+          SecurityFromSettings(owner_.cSecure, owner_.cCAFile, owner_.cHostKey)};
+}
 
 void MyFTPwin::RunTransfer(const std::function<TransferResult(const TransferObserver&)>& transfer) {
   PlatformServices& platform = owner_.Platform();

@@ -14,10 +14,10 @@ namespace pavlon {
 // A file size as people read it: "812 bytes", "20.5 KB", "1.2 MB".
 [[nodiscard]] QString TransferSizeText(qint64 bytes);
 
-// How the transfer windows reach the web server: port 21 and the engines'
+// How the transfer windows reach the web server: the port and the engines'
 // time-outs and retries; the calendar year names the new-year archive.
 struct TransferSettings {
-  int port = 21;
+  int port = 0;  // the protocol's own: 21, or 22 for SFTP
   TransferOptions options;
   std::function<int()> calendarYear;  // today's year when empty
 };

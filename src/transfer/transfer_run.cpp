@@ -25,7 +25,9 @@ TransferFailure FailureOf(FtpError error, bool logged_on) {
     case FtpError::kLocalFile:
     case FtpError::kCancelled:
     case FtpError::kIncomplete:
-    case FtpError::kNotAnExtract: break;
+    case FtpError::kNotAnExtract:
+    case FtpError::kNotSecure:  // the detail explains it and what to set
+    case FtpError::kNotTrusted: break;
   }
   return TransferFailure::kOther;
 }
@@ -46,9 +48,14 @@ TransferRun::TransferRun(const FtpAccount& account, QString file_name, const Tra
 
 std::optional<TransferResult> TransferRun::LogOn() {
   Step(QStringLiteral("Logging onto %1 as %2").arg(Host(), account_.user));
-  const FtpStatus status = client_.ConnectRemote(Host(), account_.port, account_.user, account_.password);
+  const FtpStatus status =
+      client_.ConnectRemote(Host(), account_.port, account_.user, account_.password, account_.security);
   logged_on_ = status.Ok();
   if (logged_on_) return std::nullopt;
+  // Not a wrong account: the server could not be trusted, and the detail says what to do.
+  if (status.error == FtpError::kNotSecure || status.error == FtpError::kNotTrusted) {
+    return Failed(status.detail, status.error, {});
+  }
   TransferResult failure =
       Failed(QStringLiteral("%1 %2 as %3 for %4").arg(kLogOnFailedText, Host(), account_.user, file_name_), status);
   failure.outcome = TransferOutcome::kLogOnFailed;
@@ -71,7 +78,9 @@ void TransferRun::Step(const QString& text) const {
 }
 
 QString TransferRun::Server() const {
-  return account_.port == 21 ? Host() : QStringLiteral("%1:%2").arg(Host()).arg(account_.port);
+  // Port 0 is the protocol's own port, which the address need not show.
+  const bool ownPort = account_.port == 0 || account_.port == 21;
+  return ownPort ? Host() : QStringLiteral("%1:%2").arg(Host()).arg(account_.port);
 }
 
 TransferResult TransferRun::Succeeded(const QString& text, qint64 bytes) const {

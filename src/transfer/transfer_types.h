@@ -12,10 +12,11 @@ namespace pavlon {
 
 // The server and the account a transfer logs on with, as the user typed them.
 struct FtpAccount {
-  QString host;  // the web server's address (`cIP`)
-  int port = 21;
+  QString host;  // the web server's address (`cIP`), possibly ending in ":port"
+  int port = 0;  // 0: the protocol's own (21, or 22 for SFTP)
   QString user;
   QString password;
+  FtpSecurity security;  // FTPS unless the settings say otherwise
 };
 
 // How often an operation that failed for a passing reason (time-out, lost

@@ -5,6 +5,7 @@
 #include "test_platform.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -38,6 +39,9 @@ class SetUpWinTest : public QObject {
     context.cPassword = "up-secret";
     context.cDnldName = "download";
     context.cDnldWord = "down-secret";
+    context.cSecure = "sftp";
+    context.cCAFile = "/etc/office-ca.pem";
+    context.cHostKey = "SHA256:abc";
   }
 
  private slots:
@@ -53,6 +57,9 @@ class SetUpWinTest : public QObject {
     QCOMPARE(setUp->hPassword(), QStringLiteral("up-secret"));
     QCOMPARE(setUp->hUserName1(), QStringLiteral("download"));
     QCOMPARE(setUp->hPassword1(), QStringLiteral("down-secret"));
+    QCOMPARE(setUp->hSecure(), QStringLiteral("sftp"));
+    QCOMPARE(setUp->hCAFile(), QStringLiteral("/etc/office-ca.pem"));
+    QCOMPARE(setUp->hHostKey(), QStringLiteral("SHA256:abc"));
     QCOMPARE(setUp->Edit(SetUpWin::kPassword)->echoMode(), QLineEdit::Password);
     QCOMPARE(setUp->Edit(SetUpWin::kPassword1)->echoMode(), QLineEdit::Password);
     QCOMPARE(setUp->Edit(SetUpWin::kUserName)->echoMode(), QLineEdit::Normal);
@@ -75,12 +82,25 @@ class SetUpWinTest : public QObject {
     }
   }
 
+  // The choice offers exactly the three protocols; a value the file may hold by mistake shows as FTPS, never Off.
+  void theSecureChoiceOffersTheThreeProtocolsAndFallsBackToFtps() {
+    StandardShellWindow window(ProgramFolder(home_.path()), platform_);
+    SetUpWin* setUp = OpenFromMenu(window);
+    QCOMPARE(setUp->SecureChoice()->count(), 3);
+    for (const char* value : {"ftps", "sftp", "off"}) QCOMPARE(setUp->hSecure(value), QString::fromLatin1(value));
+    QCOMPARE(setUp->hSecure(" SFTP "), QStringLiteral("sftp"));
+    QCOMPARE(setUp->hSecure("no"), QStringLiteral("ftps"));
+    QCOMPARE(setUp->hSecure(""), QStringLiteral("ftps"));
+  }
+
   void saveWritesAllSixKeysTrimmedAndCloses() {
     StandardShellWindow window(ProgramFolder(home_.path()), platform_);
     Fill(window.Context());
     SetUpWin* setUp = OpenFromMenu(window);
     setUp->hIP("  10.0.0.7 ");
     setUp->hPassword1(" new-down ");
+    setUp->SecureChoice()->setCurrentIndex(2);
+    setUp->hCAFile(" /office/ca.pem");
     QTest::mouseClick(setUp->Button(SetUpWin::kSave), Qt::LeftButton);
     QCOMPARE(window.Context().cIP, QStringLiteral("  10.0.0.7 "));
     const SettingsFile& settings = window.Context().Settings();
@@ -90,6 +110,9 @@ class SetUpWinTest : public QObject {
     QCOMPARE(settings.Read(settings_key::kPassWord), QStringLiteral("up-secret"));
     QCOMPARE(settings.Read(settings_key::kDownLdName), QStringLiteral("download"));
     QCOMPARE(settings.Read(settings_key::kDownLdWord), QStringLiteral("new-down"));
+    QCOMPARE(settings.Read(settings_key::kSecure), QStringLiteral("off"));
+    QCOMPARE(settings.Read(settings_key::kCAFile), QStringLiteral("/office/ca.pem"));
+    QCOMPARE(settings.Read(settings_key::kHostKey), QStringLiteral("SHA256:abc"));
     QTRY_VERIFY(window.MdiArea()->subWindowList().isEmpty());
   }
 

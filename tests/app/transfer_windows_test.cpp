@@ -103,6 +103,8 @@ class TransferWindowsTest : public QObject {
     window_->Transfer().port = server_->Port();
     window_->Transfer().options.retry.pause = std::chrono::milliseconds(10);
     platform_->dataSourceAnswers.push_back(extract_->ConnectionString());
+    // The test server speaks plain FTP.
+    QVERIFY(window_->Context().Settings().Write({{settings_key::kSecure, "off"}}).isEmpty());
     QVERIFY(window_->SetConnection());
   }
 
@@ -213,6 +215,20 @@ class TransferWindowsTest : public QObject {
     QTest::mouseClick(newYear->Button(MyFTPwin::kSend), Qt::LeftButton);
     QVERIFY(OneMessageSays({QStringLiteral("The server refused the file: 550 "), QStringLiteral("File > Set Up")}));
     QVERIFY(QFile::exists(extract_->Path()));
+  }
+
+  // Secure as a fresh installation has it: the plain server is refused before the account is sent.
+  void aServerWithoutTlsIsRefusedWithTheWholeExplanationAndNothingSent() {
+    WriteAll(UploadHome() + "/TaxInfoVellmark.mdb", "server copy");
+    window_->Context().cSecure = DefaultSetting(settings_key::kSecure);
+    QVERIFY(SendFromTheUploadWindow("pw"));
+    QCOMPARE(platform_->messages.size(), size_t(1));
+    QCOMPARE(platform_->messages[0].text,
+             QStringLiteral("The web server at 127.0.0.1 does not offer a secure connection. Ask the host for FTPS or "
+                            "SFTP, or set Secure connection to Off in File Set Up to send the password in clear."));
+    QCOMPARE(ReadAll(UploadHome() + "/TaxInfoVellmark.mdb"), QByteArray("server copy"));
+    QCOMPARE(window_->Context().Settings().Read(settings_key::kSecure), QStringLiteral("ftps"));
+    QVERIFY(window_->Context().oConn->IsConnected());
   }
 
   void bothTransferWindowsMaskThePassword() {

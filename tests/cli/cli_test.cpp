@@ -52,6 +52,7 @@ TEST_F(CliTest, AMalformedCommandLineRunsNothing) {
       {{"delete-payment", "5", "--port", "21"}, "'port'"},
       {{"calc", "extra"}, "unexpected argument"},
       {{"upload", "--port", "99999"}, "--port"},
+      {{"upload", "--secure", "tls"}, "--secure takes ftps, sftp or off"},
       {{"sample", "--bills", "ten"}, "--bills"},
       {{"imprt", payments}, "unknown command"},
       {{}, "command is missing"},

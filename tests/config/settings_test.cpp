@@ -39,7 +39,8 @@ TEST_F(SettingsFileTest, MissingFileAndKeysGiveTheDefaults) {
   // clang-format off
   const std::vector<std::pair<const char*, QString>> expected = {
       {kLastFile, ""},         {kLookInFolder, ""},           {kIP, "192.0.2.10"}, {kTaxInfo, "TaxInfoVellmark.mdb"},
-      {kUserName, ""},         {kPassWord, ""},               {kDownLdName, ""},   {kDownLdWord, ""}};
+      {kUserName, ""},         {kPassWord, ""},               {kDownLdName, ""},   {kDownLdWord, ""},
+      {kSecure, "ftps"},       {kCAFile, ""},                 {kHostKey, ""}};
   // clang-format on
   for (const auto& [key, value] : expected) EXPECT_EQ(settings.Read(key), value) << key;
   ASSERT_TRUE(settings.Write({{kUserName, "up"}}).isEmpty());
@@ -212,7 +213,7 @@ TEST_F(LongProgramFolderTest, PavlonCliSampleThenImportSucceedsAndLeavesNoStrayF
   EXPECT_EQ(Entries(home + "/Pavlon"), pavlonFiles);
 }
 
-TEST(ShellContextTest, SaveParametersWritesSixKeysTrimmedAndReportsFailure) {
+TEST(ShellContextTest, SaveParametersWritesItsKeysTrimmedAndReportsFailure) {
   QTemporaryDir home;
   test::TestPlatform platform;
   ShellContext context(ProgramFolder(home.path()), platform);
@@ -222,6 +223,9 @@ TEST(ShellContextTest, SaveParametersWritesSixKeysTrimmedAndReportsFailure) {
   context.cPassword = " pw";
   context.cDnldName = "down";
   context.cDnldWord = "dw";
+  context.cSecure = " sftp";
+  context.cCAFile = "/etc/office-ca.pem ";
+  context.cHostKey = "SHA256:abc";
   ASSERT_TRUE(context.SaveParameters());
   ShellContext reread(ProgramFolder(home.path()), platform);
   reread.GetLastSqlFile();
@@ -231,6 +235,9 @@ TEST(ShellContextTest, SaveParametersWritesSixKeysTrimmedAndReportsFailure) {
   EXPECT_EQ(reread.cPassword, "pw");
   EXPECT_EQ(reread.cDnldName, "down");
   EXPECT_EQ(reread.cDnldWord, "dw");
+  EXPECT_EQ(reread.cSecure, "sftp");
+  EXPECT_EQ(reread.cCAFile, "/etc/office-ca.pem");
+  EXPECT_EQ(reread.cHostKey, "SHA256:abc");
   EXPECT_TRUE(platform.messages.empty());
 
   QFile f(home.path() + "/SQL.Ini-file");

@@ -17,7 +17,7 @@ class FtpClientTest : public TransferTest {
  protected:
   void LogOn(const QString& user) {
     const FtpAccount a = Account(user);
-    const FtpStatus status = client_.ConnectRemote(a.host, a.port, a.user, a.password);
+    const FtpStatus status = client_.ConnectRemote(a.host, a.port, a.user, a.password, a.security);
     ASSERT_TRUE(status.Ok()) << status.Reason().toStdString();
   }
   QString Local(const QString& name) const { return PavlonFile(name); }
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FtpClientTest, WrongPasswordIsALogOnDenialWithTheReply) {
   const FtpAccount a = Account(account::kWriter, QStringLiteral("wrong"));
-  const FtpStatus status = client_.ConnectRemote(a.host, a.port, a.user, a.password);
+  const FtpStatus status = client_.ConnectRemote(a.host, a.port, a.user, a.password, a.security);
   EXPECT_EQ(status.error, FtpError::kLogOnDenied);
   EXPECT_TRUE(status.reply.startsWith(QStringLiteral("530 "))) << status.reply.toStdString();
   EXPECT_FALSE(client_.IsConnected());
@@ -132,8 +132,10 @@ TEST_F(FtpClientTest, GetNeverReplacesALocalFile) {
 TEST_F(FtpClientTest, NeverSendsALineBreakThatWouldStartAnotherCommand) {
   WriteFile(UploadHome() + QStringLiteral("/present.mdb"), ExtractBytes('p', 10));
   const FtpAccount a = Account(account::kWriter);
-  EXPECT_EQ(client_.ConnectRemote(a.host, a.port, a.user + QStringLiteral("\r\nDELE present.mdb"), a.password).error,
-            FtpError::kBadInput);
+  EXPECT_EQ(
+      client_.ConnectRemote(a.host, a.port, a.user + QStringLiteral("\r\nDELE present.mdb"), a.password, a.security)
+          .error,
+      FtpError::kBadInput);
   LogOn(account::kWriter);
   EXPECT_EQ(client_.DeleteFile(QStringLiteral("x.mdb\r\nDELE present.mdb")).error, FtpError::kBadInput);
   EXPECT_EQ(client_.RenameFile(QStringLiteral("x.mdb"), QStringLiteral("y\nDELE present.mdb")).error,
@@ -175,7 +177,7 @@ TEST_P(FtpDeadServers, FailClearlyWithinTheTimeOut) {
   FtpClient client(FastOptions().timeouts);
   QElapsedTimer clock;
   clock.start();
-  const FtpStatus status = client.ConnectRemote(kHost, port, account::kWriter, kPassword);
+  const FtpStatus status = client.ConnectRemote(kHost, port, account::kWriter, kPassword, kPlainFtp);
   EXPECT_EQ(status.error, GetParam().error);
   EXPECT_FALSE(status.Reason().isEmpty());
   EXPECT_LT(clock.elapsed(), 5000) << "a dead server must not hold the program";

@@ -29,7 +29,7 @@ int BoundLoopbackSocket(int& port) {
 
 }  // namespace
 
-FtpTestServer::FtpTestServer(const std::vector<User>& users, const Faults& faults) {
+FtpTestServer::FtpTestServer(const std::vector<User>& users, const Faults& faults, const Setup& setup) {
   QStringList arguments{QStringLiteral(PAVLON_FTP_TEST_SERVER_SCRIPT)};
   for (const User& user : users) {
     arguments << QStringLiteral("--user")
@@ -42,6 +42,8 @@ FtpTestServer::FtpTestServer(const std::vector<User>& users, const Faults& fault
   for (const Refusal& refusal : faults.refusals) {
     arguments << QStringLiteral("--refuse") << refusal.user << refusal.pattern << refusal.reply;
   }
+  if (!setup.certificate.isEmpty()) arguments << QStringLiteral("--tls") << setup.certificate << setup.private_key;
+  if (!setup.command_log.isEmpty()) arguments << QStringLiteral("--command-log") << setup.command_log;
   process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process_.start(QStringLiteral(PAVLON_TEST_PYTHON), arguments);
   if (!process_.waitForStarted(5000)) {

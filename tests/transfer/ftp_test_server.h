@@ -36,7 +36,14 @@ class FtpTestServer {
     std::vector<Refusal> refusals;
   };
 
-  explicit FtpTestServer(const std::vector<User>& users, const Faults& faults = {});
+  // FTPS and a record of the commands received.
+  struct Setup {
+    QString certificate;  // a PEM certificate and its key: an FTPS server that refuses clear text
+    QString private_key;
+    QString command_log;  // a file that gets the name of every command received, one a line
+  };
+
+  explicit FtpTestServer(const std::vector<User>& users, const Faults& faults = {}, const Setup& setup = {});
   ~FtpTestServer();
   FtpTestServer(const FtpTestServer&) = delete;
   FtpTestServer& operator=(const FtpTestServer&) = delete;

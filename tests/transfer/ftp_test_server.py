@@ -5,6 +5,7 @@ Usage: ftp_test_server.py --user NAME:PASSWORD:PERMISSIONS:HOME [--user ...]
                           [--stalling-user NAME] [--dropping-user NAME]
                           [--truncating-user NAME] [--flaky-user NAME]
                           [--refuse NAME PATTERN REPLY]
+                          [--tls CERTIFICATE KEY] [--command-log FILE]
 
 Listens on a free port and prints "PORT <n>" on its first output line.
 Exits when its standard input closes, so it never outlives the test that started it.
@@ -19,7 +20,11 @@ The user options may be given more than once:
 - a flaky user's first STOR and first RETR on each connection get a passing
   "451" refusal;
 - --refuse answers REPLY to each command of user NAME whose whole line
-  (e.g. "RNFR TaxInfoVellmark.mdb.part") matches the regular expression PATTERN.
+  (e.g. "RNFR TaxInfoVellmark.mdb.part") matches the regular expression PATTERN;
+- --tls makes it an FTPS server (explicit TLS, AUTH TLS) with that PEM
+  certificate and key, which refuses USER, PASS and data connections in clear;
+- --command-log appends the name of every command the server receives
+  ("AUTH", "USER", "PASS", ...) to FILE, one a line, never its argument.
 """
 import argparse
 import logging
@@ -29,7 +34,7 @@ import sys
 import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, TLS_DTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
 KEPT_BYTES = 4096  # what a truncating user's upload keeps
@@ -77,6 +82,15 @@ class TruncatingDTPHandler(DTPHandler):
         super().enable_receiving(type, cmd)
 
 
+class ReadableWhileAcceptingDTPHandler(TLS_DTPHandler):
+    """Debian 12's pyftpdlib (1.5.7) waits to read a data connection until the
+    transfer command arrives, so a client that starts the TLS handshake at
+    once, as curl does, is reset; reading during the handshake fixes it."""
+
+    def readable(self):
+        return self._ssl_accepting or super().readable()
+
+
 def make_handler(authorizer, args):
     data_handlers = {}
     for name in args.stalling_user:
@@ -86,13 +100,18 @@ def make_handler(authorizer, args):
     for name in args.truncating_user:
         data_handlers[name] = TruncatingDTPHandler
     refusals = [(name, re.compile(pattern), reply) for name, pattern, reply in args.refuse]
+    base_handler = TLS_FTPHandler if args.tls else FTPHandler
+    plain_data_handler = ReadableWhileAcceptingDTPHandler if args.tls else DTPHandler
 
-    class TestFTPHandler(FTPHandler):
+    class TestFTPHandler(base_handler):
         def on_login(self, username):
-            self.dtp_handler = data_handlers.get(username, DTPHandler)
+            self.dtp_handler = data_handlers.get(username, plain_data_handler)
             self.refused_once = set()
 
         def pre_process_command(self, line, cmd, arg):
+            if args.command_log:
+                with open(args.command_log, "a") as log:
+                    log.write(cmd + "\n")
             for name, pattern, reply in refusals:
                 if self.authenticated and self.username == name and pattern.fullmatch(line):
                     self.respond(reply)
@@ -115,6 +134,11 @@ def make_handler(authorizer, args):
                 return super().ftp_RETR(file)
 
     TestFTPHandler.authorizer = authorizer
+    if args.tls:
+        TestFTPHandler.certfile, TestFTPHandler.keyfile = args.tls
+        TestFTPHandler.dtp_handler = ReadableWhileAcceptingDTPHandler
+        TestFTPHandler.tls_control_required = True
+        TestFTPHandler.tls_data_required = True
     TestFTPHandler.auth_failed_timeout = 0  # answer a wrong password at once
     return TestFTPHandler
 
@@ -137,6 +161,8 @@ def main():
     parser.add_argument("--truncating-user", action="append", default=[])
     parser.add_argument("--flaky-user", default="")
     parser.add_argument("--refuse", action="append", nargs=3, default=[])
+    parser.add_argument("--tls", nargs=2, default=None)
+    parser.add_argument("--command-log", default="")
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.ERROR)

@@ -126,7 +126,7 @@ QString TransferTest::UploadHome() { return server_root_->filePath(QStringLitera
 QString TransferTest::DownloadHome() { return server_root_->filePath(QStringLiteral("download")); }
 
 FtpAccount TransferTest::Account(const QString& user, const QString& password) {
-  return FtpAccount{QStringLiteral("127.0.0.1"), server_->Port(), user, password};
+  return FtpAccount{QStringLiteral("127.0.0.1"), server_->Port(), user, password, kPlainFtp};
 }
 
 }  // namespace pavlon::test

@@ -16,6 +16,8 @@ namespace pavlon::test {
 
 inline const QString kExtractName = QStringLiteral("TaxInfoVellmark.mdb");
 inline const QString kPassword = QStringLiteral("s3cret");
+// The fault-injecting server speaks plain FTP, as a server chosen with Secure=off.
+inline const FtpSecurity kPlainFtp{SecureMode::kOff, {}, {}, {}};
 
 // The server's accounts. The upload ones share one login folder, the
 // download ones another, which holds the /Data/ folder.
@@ -67,6 +69,7 @@ class TransferTest : public ::testing::Test {
   static QString DownloadHome();  // the download accounts' login folder
   static QString ServerDataFile(const QString& name) { return DownloadHome() + QStringLiteral("/Data/") + name; }
   QString PavlonFile(const QString& name) const { return program_.filePath(QStringLiteral("Pavlon/") + name); }
+  // An account on the plain FTP server.
   static FtpAccount Account(const QString& user, const QString& password = kPassword);
 
  private:
