@@ -20,6 +20,7 @@ QString WhatToCheck(TransferFailure failure) {
       return QStringLiteral("Check the Web Site IP under File > Set Up, and that this computer is on the network.");
     case TransferFailure::kFileRefused:
       return QStringLiteral("Check the account and the file name under File > Set Up; the server's reply says why.");
+    case TransferFailure::kUntrusted: return {};  // the engine's text names the setting to change
     case TransferFailure::kNone:
     case TransferFailure::kOther: break;
   }
@@ -34,6 +35,7 @@ QString TransferFailureHeadline(const TransferResult& result) {
     case TransferFailure::kServerUnreachable:
       return QStringLiteral("Cannot reach the web server at %1").arg(result.server);
     case TransferFailure::kFileRefused: return QStringLiteral("The server refused the file: %1").arg(result.reason);
+    case TransferFailure::kUntrusted:  // the engine's text says it all
     case TransferFailure::kNone:
     case TransferFailure::kOther: break;
   }
@@ -130,7 +132,7 @@ void MyFTPwin::Report(const TransferResult& result) {
   if (!headline.isEmpty()) paragraphs << Sentence(headline);
   // The engine's own sentence says what the failure left where; after a refused log-on nothing was touched.
   if (result.outcome != TransferOutcome::kLogOnFailed || headline.isEmpty()) paragraphs << result.text;
-  paragraphs << WhatToCheck(result.failure);
+  if (const QString check = WhatToCheck(result.failure); !check.isEmpty()) paragraphs << check;
   platform.ShowMessage(result.caption, paragraphs.join(QStringLiteral("\n\n")), MessageIcon::Exclamation);
 }
 

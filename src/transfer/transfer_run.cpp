@@ -25,9 +25,9 @@ TransferFailure FailureOf(FtpError error, bool logged_on) {
     case FtpError::kLocalFile:
     case FtpError::kCancelled:
     case FtpError::kIncomplete:
-    case FtpError::kNotAnExtract:
-    case FtpError::kNotSecure:  // the detail explains it and what to set
-    case FtpError::kNotTrusted: break;
+    case FtpError::kNotSecure:
+    case FtpError::kNotTrusted: return TransferFailure::kUntrusted;
+    case FtpError::kNotAnExtract: break;
   }
   return TransferFailure::kOther;
 }

@@ -53,6 +53,7 @@ enum class TransferFailure {
   kAccountRefused,     // the server refused the user name or password
   kServerUnreachable,  // no connection to the server at that address (refused, unknown host, no answer)
   kFileRefused,        // logged on, but the server refused a command on the file; `reason` holds its reply
+  kUntrusted,          // no secure connection or an unverified server; `text` names the setting to change
   kOther,              // anything else (a local file, a lost connection, an unusable extract); `text` says what
 };
 

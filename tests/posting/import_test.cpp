@@ -231,7 +231,9 @@ TEST_P(ImportTest, EveryPieceOfTheFileIsSettledInFileOrder) {
     EXPECT_EQ(got.fate, expected[i].fate);
     EXPECT_EQ(got.billText, expected[i].bill);
     EXPECT_EQ(got.billAmount.has_value(), expected[i].billAmount.has_value());
-    if (got.billAmount && expected[i].billAmount) EXPECT_EQ(*got.billAmount, Cents(*expected[i].billAmount));
+    if (got.billAmount && expected[i].billAmount) {
+      EXPECT_EQ(*got.billAmount, Cents(*expected[i].billAmount));
+    }
     EXPECT_EQ(got.credit, Cents(expected[i].credit));
     EXPECT_EQ(got.taxChanged, Cents(expected[i].taxChanged));
     EXPECT_EQ(got.paidDate, expected[i].paidDate);
