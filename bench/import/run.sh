@@ -70,7 +70,7 @@ floor_on_sqlite() {
 
 report() {  # name floor-seconds floor-MiB cli-seconds cli-MiB state [label]
   awk -v n="$1" -v fs="$2" -v fm="$3" -v cs="$4" -v cm="$5" -v st="$6" -v l="${7:-pavlon-cli}" \
-    'BEGIN { printf "%-28s floor %6.1f s (%4d MiB)  %-10s %6.1f s (%4d MiB)  ratio %5.2fx  end state %s\n",
+    'BEGIN { printf "%-28s floor %6.2f s (%4d MiB)  %-10s %6.2f s (%4d MiB)  ratio %5.2fx  end state %s\n",
              n, fs, fm, l, cs, cm, cs / fs, st }'
 }
 
@@ -100,7 +100,7 @@ as_server "$pgbin/initdb" -D "$work/pg/data" -A trust -U pavlon -E UTF8 --no-syn
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 as_server "$pgbin/pg_ctl" -D "$work/pg/data" -l "$work/pg/log" -w start \
   -o "-k $work/pg/sock -c listen_addresses='' -p $port -c fsync=off" >/dev/null
-psql_run() { psql -h "$work/pg/sock" -p "$port" -U pavlon -d postgres -X -q -v ON_ERROR_STOP=1 "$@"; }
+psql_run() { PGOPTIONS=--client-min-messages=warning psql -h "$work/pg/sock" -p "$port" -U pavlon -d postgres -X -q -v ON_ERROR_STOP=1 "$@"; }
 # The sample's bills as COPY text, loaded afresh before each run.
 python3 - "$ordered" >"$work/bills.copy" <<'EOF'
 import sqlite3, sys
