@@ -1,28 +1,140 @@
 #!/usr/bin/env bash
 # Import benchmark: 500,000 bills (about 80 % unpaid) and 50,000 payment records,
-# posted by pavlon-cli through the ODBC driver and by the SQLite C API baseline.
+# posted by pavlon-cli and by a floor that issues the same statements in one
+# transaction through the database's own C library, side by side for:
+#   - SQLite, rows stored in bill-number order (the sample command's extract);
+#   - SQLite, the same bills stored in a shuffled order;
+#   - PostgreSQL on a throw-away cluster, the floor through libpq in pipeline mode.
+# One line per backend: both times, the ratio and the peak memory. The end state
+# of each pavlon-cli run is printed as a checksum of the sorted table.
+# With BEFORE_CLI=/path/to/an/older/pavlon-cli the older program runs too, and the
+# two end states are compared.
+# It holds the build lock for the whole run so that no build competes.
 # Usage: bench/import/run.sh [BILLS] [PAYMENTS]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+if [ -z "${PAVLON_BENCH_LOCKED:-}" ]; then
+  exec env PAVLON_BENCH_LOCKED=1 flock /tmp/pavlon-build.lock "$0" "$@"
+fi
 bills=${1:-500000}
 payments=${2:-50000}
+before=${BEFORE_CLI:-}
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j2 --target pavlon-cli import_baseline >/dev/null
+cmake --build build -j2 --target pavlon-cli import_baseline import_floor_libpq >/dev/null
+cli=$PWD/build/bin/pavlon-cli
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-build/bin/pavlon-cli sample --home "$work/odbc" --bills "$bills" --payments "$payments" >/dev/null
-mkdir -p "$work/baseline/Pavlon"
-cp "$work/odbc/Pavlon/TaxInfoVellmark.mdb" "$work/odbc/Pavlon/TCWEBFMA" "$work/baseline/Pavlon/"
+chmod 755 "$work"
+pgbin=/usr/lib/postgresql/15/bin
+[ -x "$pgbin/initdb" ] || pgbin=/usr/local/bin
+# initdb refuses root: the cluster runs as the postgres user then, as in the tests.
+as_server() { if [ "$(id -u)" = 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
+cleanup() {
+  [ -f "$work/pg/data/postmaster.pid" ] && as_server "$pgbin/pg_ctl" -D "$work/pg/data" -m immediate -w stop >/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$cli" sample --home "$work/sample" --bills "$bills" --payments "$payments" >/dev/null
+ordered=$work/sample/Pavlon/TaxInfoVellmark.mdb
+payfile=$work/sample/Pavlon/TCWEBFMA
+# The same bills inserted in a random order, indexes made afterwards as the sample does.
+shuffled=$work/shuffled.mdb
+sqlite3 "$ordered" .schema | grep -v '^CREATE.*INDEX' | sqlite3 "$shuffled"
+sqlite3 "$shuffled" "ATTACH '$ordered' AS o; INSERT INTO ARLMYR SELECT * FROM o.ARLMYR ORDER BY random();"
+sqlite3 "$ordered" .schema | grep '^CREATE.*INDEX' | sqlite3 "$shuffled"
+
+# Runs a command under /usr/bin/time; sets $seconds and $mib.
+measure() {
+  local log=$work/time.log
+  /usr/bin/time -f '%e %M' -o "$log" "$@" >"$work/out.log" 2>"$work/err.log" || {
+    cat "$work/err.log" >&2
+    exit 1
+  }
+  read -r seconds kib <"$log"
+  mib=$((kib / 1024))
+}
+sqlite_state() { sqlite3 "$1" "SELECT * FROM ARLMYR ORDER BY Bill_No, rowid" | md5sum | cut -c1-12; }
+
+# One pavlon-cli run (the program in $1) on a fresh copy of a SQLite extract ($2).
+cli_on_sqlite() {
+  rm -rf "$work/run" && mkdir -p "$work/run/Pavlon"
+  cp "$2" "$work/run/Pavlon/TaxInfoVellmark.mdb"
+  measure "$1" import "$payfile" --home "$work/run" --connect \
+    "DRIVER=SQLite3;DATABASE=$work/run/Pavlon/TaxInfoVellmark.mdb;BigInt=1"
+  state=$(sqlite_state "$work/run/Pavlon/TaxInfoVellmark.mdb")
+}
+floor_on_sqlite() {
+  cp "$1" "$work/floor.mdb"
+  measure build/bin/import_baseline "$work/floor.mdb" "$payfile"
+}
+
+report() {  # name floor-seconds floor-MiB cli-seconds cli-MiB state [label]
+  awk -v n="$1" -v fs="$2" -v fm="$3" -v cs="$4" -v cm="$5" -v st="$6" -v l="${7:-pavlon-cli}" \
+    'BEGIN { printf "%-28s floor %6.2f s (%4d MiB)  %-10s %6.2f s (%4d MiB)  ratio %5.2fx  end state %s\n",
+             n, fs, fm, l, cs, cm, cs / fs, st }'
+}
+
+compare_states() {  # name state-before state-after
+  if [ "$2" = "$3" ]; then echo "  $1: end state before = after"; else echo "  $1: END STATE DIFFERS ($2 / $3)"; fi
+}
 
 echo "bills: $bills, payment records: $payments"
-/usr/bin/time -f "pavlon-cli import: %e s wall, %M KiB peak memory" \
-  build/bin/pavlon-cli import "$work/odbc/Pavlon/TCWEBFMA" --home "$work/odbc" >/dev/null 2>"$work/import.err" || {
-  cat "$work/import.err"; exit 1; }
-tail -n 1 "$work/import.err"
-wall=$(tail -n 1 "$work/import.err" | sed -E 's/.*: ([0-9.]+) s wall.*/\1/')
-/usr/bin/time -f "baseline (SQLite C API, one transaction): %e s wall, %M KiB peak memory" \
-  build/bin/import_baseline "$work/baseline/Pavlon/TaxInfoVellmark.mdb" "$work/baseline/Pavlon/TCWEBFMA" 2>"$work/base.err"
-tail -n 1 "$work/base.err"
-base=$(tail -n 1 "$work/base.err" | sed -E 's/.*: ([0-9.]+) s wall.*/\1/')
-awk -v w="$wall" -v b="$base" -v n="$bills" -v p="$payments" \
-  'BEGIN { printf "import: %.0f rows/s (bills + records), %.2fx the baseline (goal: under 3x)\n", (n + p) / w, w / b }'
+sqlite_backend() {  # name extract
+  floor_on_sqlite "$2"
+  local fs=$seconds fm=$mib
+  cli_on_sqlite "$cli" "$2"
+  report "$1" "$fs" "$fm" "$seconds" "$mib" "$state"
+  if [ -n "$before" ]; then
+    local after=$state
+    cli_on_sqlite "$before" "$2"
+    report "$1" "$fs" "$fm" "$seconds" "$mib" "$state" "before"
+    compare_states "$1" "$state" "$after"
+  fi
+}
+sqlite_backend "SQLite, bill-number order" "$ordered"
+sqlite_backend "SQLite, shuffled order" "$shuffled"
+
+# PostgreSQL: a throw-away cluster on a private socket, as the tests start one.
+mkdir -p "$work/pg/sock" && chmod 777 "$work/pg" "$work/pg/sock"
+as_server "$pgbin/initdb" -D "$work/pg/data" -A trust -U pavlon -E UTF8 --no-sync >/dev/null
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+as_server "$pgbin/pg_ctl" -D "$work/pg/data" -l "$work/pg/log" -w start \
+  -o "-k $work/pg/sock -c listen_addresses='' -p $port -c fsync=off" >/dev/null
+psql_run() { PGOPTIONS=--client-min-messages=warning psql -h "$work/pg/sock" -p "$port" -U pavlon -d postgres -X -q -v ON_ERROR_STOP=1 "$@"; }
+# The sample's bills as COPY text, loaded afresh before each run.
+python3 - "$ordered" >"$work/bills.copy" <<'EOF'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+def text(v):
+    if v is None:
+        return "\\N"
+    return str(v).replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n")
+for row in db.execute("SELECT * FROM ARLMYR ORDER BY rowid"):
+    sys.stdout.write("\t".join(text(v) for v in row) + "\n")
+EOF
+pg_definition=$(sqlite3 "$ordered" "SELECT sql FROM sqlite_master WHERE name = 'ARLMYR'" | sed 's/INTEGER/BIGINT/')
+pg_load() {
+  psql_run -c "DROP TABLE IF EXISTS ARLMYR" -c "$pg_definition"
+  psql_run -c "\\copy ARLMYR FROM '$work/bills.copy'"
+  psql_run -c "CREATE UNIQUE INDEX ARLMYR_Bill_No ON ARLMYR (Bill_No)" \
+    -c "CREATE INDEX ARLMYR_SblPrt ON ARLMYR (SblPrt)" -c "VACUUM ANALYZE ARLMYR"
+}
+pg_state() { psql_run -c "COPY (SELECT * FROM ARLMYR ORDER BY Bill_No, ctid) TO STDOUT" | md5sum | cut -c1-12; }
+pg_odbc="DRIVER={PostgreSQL Unicode};Servername=$work/pg/sock;Port=$port;Database=postgres;UID=pavlon"
+cli_on_pg() {
+  pg_load
+  mkdir -p "$work/run/Pavlon"
+  measure "$1" import "$payfile" --home "$work/run" --connect "$pg_odbc"
+  state=$(pg_state)
+}
+pg_load
+measure build/bin/import_floor_libpq "host=$work/pg/sock port=$port dbname=postgres user=pavlon" "$payfile"
+pfs=$seconds pfm=$mib
+cli_on_pg "$cli"
+report "PostgreSQL 15, psqlODBC" "$pfs" "$pfm" "$seconds" "$mib" "$state"
+if [ -n "$before" ]; then
+  after=$state
+  cli_on_pg "$before"
+  report "PostgreSQL 15, psqlODBC" "$pfs" "$pfm" "$seconds" "$mib" "$state" "before"
+  compare_states "PostgreSQL 15, psqlODBC" "$state" "$after"
+fi

@@ -5,6 +5,7 @@
 #include <QAtomicInt>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlQuery>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -50,6 +51,36 @@ QString WithOption(const QString& source, const QString& key, const QString& val
 QString SqliteOptions(const QString& source) {
   const QString noCreation = WithOption(source, QStringLiteral("NoCreat"), QStringLiteral("1"));
   return WithOption(noCreation, QStringLiteral("Timeout"), QString::number(kLockNoticeAfter.count()));
+}
+
+// psqlODBC wraps every statement in a savepoint of its own unless the level of
+// rollback on errors is the transaction (Protocol=7.4-1): a second round trip for
+// each statement. Every pass of this program rolls back its open transaction on
+// any error, so nothing is lost by leaving the savepoints out. A source that sets
+// the protocol itself keeps its own.
+constexpr const char* kPostgresProtocol = "7.4-1";
+
+// SQLite's page cache of a connection, in KiB: 2 MB by default, far less than a
+// batch of postings or amounts due touches in an extract whose rows are not in
+// bill-number order, so that the file would be read and journaled many times over.
+constexpr int kSqlitePageCacheKiB = 64 * 1024;
+
+bool IsDbms(const QSqlDatabase& db, QLatin1String name) {
+  try {
+    return OdbcDbmsName(db).startsWith(name, Qt::CaseInsensitive);
+  } catch (const DatabaseError&) {
+    return false;
+  }
+}
+
+bool NeedsPostgresProtocol(const QSqlDatabase& db, const QString& source) {
+  return !ConnectionStringValue(source, QStringLiteral("Protocol")) &&
+         !ConnectionStringValue(source, QStringLiteral("A1")) && IsDbms(db, QLatin1String("PostgreSQL"));
+}
+
+QString OpenError(const QSqlDatabase& db) {
+  const QString error = db.lastError().text();
+  return error.isEmpty() ? QStringLiteral("The data source could not be opened.") : error;
 }
 
 }  // namespace
@@ -117,9 +148,18 @@ QString DatabaseConnection::Connect(const QString& requested) {
   if (!db.isValid()) return QStringLiteral("The Qt ODBC driver (QODBC) is not available.");
   db.setDatabaseName(source);
   db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=10"));
-  if (!db.open()) {
-    const QString error = db.lastError().text();
-    return error.isEmpty() ? QStringLiteral("The data source could not be opened.") : error;
+  if (!db.open()) return OpenError(db);
+  // Which driver a DSN uses shows only once it is open: a PostgreSQL one is opened
+  // again with the protocol option. A DSN name without "=" is still a DSN name with
+  // the option after it, since Qt puts "DSN=" in front of it.
+  if (NeedsPostgresProtocol(db, source)) {
+    db.close();
+    db.setDatabaseName(WithOption(source, QStringLiteral("Protocol"), QString::fromLatin1(kPostgresProtocol)));
+    if (!db.open()) return OpenError(db);
+  }
+  if (IsDbms(db, QLatin1String("SQLite"))) {
+    QSqlQuery pragma(db);
+    pragma.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kSqlitePageCacheKiB));
   }
   source_ = source;
   return {};

@@ -61,6 +61,13 @@ struct PaymentSchedule {
   QString dueDate2;
 };
 
+// A fresh schedule for one row of the recalculation; `billNo` names the bill in an error.
+struct ScheduleWrite {
+  RowKey row = 0;
+  qint64 billNo = 0;
+  PaymentSchedule schedule;
+};
+
 // A bill as the delete-payment list and the payment deletion see it.
 struct BillRecord {
   QString sblPrt;

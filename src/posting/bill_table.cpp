@@ -79,14 +79,14 @@ Decimal AmountFromText(std::string_view text) {
 // (SQLite keeps NUMERIC(12,2) values such as 0.10 as REAL), rounded to cents at once.
 Decimal Amount(OdbcStatement& row, int column) { return AmountFromText(row.DecimalText(column)); }
 
-// The six schedule columns, in the order both statements that write a schedule name them.
-void BindSchedule(OdbcStatement& statement, const PaymentSchedule& s) {
-  statement.SetDecimalText(0, AmountText(s.balDue));
-  statement.SetText(1, s.dueDate);
-  statement.SetDecimalText(2, AmountText(s.payDue1));
-  statement.SetText(3, s.dueDate1);
-  statement.SetDecimalText(4, AmountText(s.payDue2));
-  statement.SetText(5, s.dueDate2);
+// The six schedule columns from parameter `first` on, in the order every statement that writes a schedule names them.
+void BindSchedule(OdbcStatement& statement, int first, const PaymentSchedule& s) {
+  statement.SetDecimalText(first, AmountText(s.balDue));
+  statement.SetText(first + 1, s.dueDate);
+  statement.SetDecimalText(first + 2, AmountText(s.payDue1));
+  statement.SetText(first + 3, s.dueDate1);
+  statement.SetDecimalText(first + 4, AmountText(s.payDue2));
+  statement.SetText(first + 5, s.dueDate2);
 }
 constexpr int kScheduleParameters = 6;
 const std::vector<Parameter> kScheduleParameterKinds = {Parameter::kDecimalText, Parameter::kText,
@@ -97,6 +97,61 @@ std::vector<Parameter> ScheduleThen(std::initializer_list<Parameter> more) {
   std::vector<Parameter> kinds = kScheduleParameterKinds;
   kinds.insert(kinds.end(), more);
   return kinds;
+}
+
+// A posting's ten values from parameter `first` on, in the order of the posting statement's columns.
+void BindPosting(OdbcStatement& statement, int first, const PaymentPosting& p) {
+  statement.SetDecimalText(first, AmountText(p.billAmt));
+  statement.SetDecimalText(first + 1, AmountText(p.credit));
+  statement.SetText(first + 2, p.creditNo);
+  statement.SetDecimalText(first + 3, AmountText(p.penalty));
+  statement.SetDecimalText(first + 4, AmountText(p.totalPaid));
+  statement.SetText(first + 5, p.paidDate);
+  statement.SetText(first + 6, p.paidFlag);
+  statement.SetText(first + 7, p.paidDate);
+  statement.SetDecimalText(first + 8, AmountText(p.totalPaid));
+  statement.SetWhole(first + 9, p.billNo);
+}
+constexpr int kPostingParameters = 10;
+const std::vector<Parameter> kPostingParameterKinds = {
+    Parameter::kDecimalText, Parameter::kDecimalText, Parameter::kText, Parameter::kDecimalText,
+    Parameter::kDecimalText, Parameter::kText,        Parameter::kText, Parameter::kText,
+    Parameter::kDecimalText, Parameter::kWhole};
+
+// `count` copies of a row's parameter kinds, one after the other.
+std::vector<Parameter> Repeated(const std::vector<Parameter>& row, int count) {
+  std::vector<Parameter> kinds;
+  kinds.reserve(row.size() * static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) kinds.insert(kinds.end(), row.begin(), row.end());
+  return kinds;
+}
+
+// `count` copies of `item` separated by commas: the "?" of an IN list or the rows of a VALUES list.
+QString Listed(const QString& item, int count) {
+  QString text;
+  text.reserve((item.size() + 1) * count);
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) text += QLatin1Char(',');
+    text += item;
+  }
+  return text;
+}
+
+// The writes of a batch take their values from a VALUES list joined to the table by
+// the row's key: UPDATE ... FROM (VALUES (...), ...) AS v WHERE key = v.columnN, a
+// form SQLite (3.33 on) and PostgreSQL both take. Each VALUES column is in the order
+// of the one-row statement's parameters, so that one binding serves both. Amounts
+// are cast, since PostgreSQL would otherwise take a VALUES column of bound texts as
+// text and refuse it for a numeric column; on SQLite the cast gives the same value
+// the column's own conversion would.
+constexpr const char* kAmountValue = "CAST(? AS NUMERIC(12,2))";
+
+// Columns v.column<first>, v.column<first + 1>, ... set to the columns named, as "A = v.column1,B = v.column2".
+QString SetFromValues(std::initializer_list<const char*> columns, int first = 1) {
+  QStringList assignments;
+  for (const char* column : columns)
+    assignments << QStringLiteral("%1 = v.column%2").arg(QLatin1String(column)).arg(first++);
+  return assignments.join(QLatin1Char(','));
 }
 
 // The columns of a BillRecord, in the order ReadBillRecord reads them.
@@ -141,11 +196,12 @@ constexpr int kUnpaidReadPage = 10000;
 // or LIMIT, which every database understands. Without a row identity a row
 // without a bill number could not be written back, so it is not read.
 struct BillTable::RowIdentitySql {
-  const char* column;         // selected first by the read
+  const char* column;         // selected first by the read, and the write's condition on the row
   const char* readCondition;  // added to the read's condition; %1 is the page size where it pages
   bool paged;                 // the read takes the last key read as its parameter
-  const char* rowCondition;   // the write's condition on the row
+  const char* keyValue;       // the key's parameter as the write compares it with the column
   bool keyIsText;             // the key travels as PostgreSQL's "(block,item)" text
+  bool batched;               // the database takes UPDATE ... FROM (VALUES ...)
 };
 
 namespace {
@@ -191,31 +247,48 @@ QString BillTable::CheckTableExists(const QSqlDatabase& db) {
   }
 }
 
-OdbcStatement& BillTable::Prepared(Statement statement) {
-  std::unique_ptr<OdbcStatement>& prepared = prepared_[static_cast<size_t>(statement)];
-  if (prepared) return *prepared;
-  QString text;
+OdbcStatement& BillTable::Prepared(Statement statement, int rows) {
+  const auto slot = static_cast<size_t>(statement);
+  std::unique_ptr<OdbcStatement>& prepared = prepared_[slot];
+  // A batch statement is kept for its number of rows: every batch but a pass's last one has the full count.
+  if (prepared && preparedRows_[slot] == rows) return *prepared;
+  prepared.reset();
   std::vector<Parameter> parameters;
+  const QString text = StatementText(statement, rows, parameters);
+  prepared = std::make_unique<OdbcStatement>(db_, text, std::move(parameters));
+  preparedRows_[slot] = rows;
+  return *prepared;
+}
+
+QString BillTable::StatementText(Statement statement, int rows, std::vector<Parameter>& parameters) {
   switch (statement) {
-    case Statement::kTakeWriteLock: text = QStringLiteral("UPDATE ARLMYR Set Bill_No = Bill_No WHERE 1 = 0"); break;
+    case Statement::kTakeWriteLock: return QStringLiteral("UPDATE ARLMYR Set Bill_No = Bill_No WHERE 1 = 0");
     case Statement::kFindBillByNumber:
-      text = QStringLiteral("Select BillAmt,Bill_No from ArlmYr where Bill_No = ?");
       parameters = {Parameter::kWhole};
-      break;
+      return QStringLiteral("Select BillAmt,Bill_No from ArlmYr where Bill_No = ?");
     case Statement::kFindBillByNumberOrSbl:
-      text = QStringLiteral("Select BillAmt,Bill_No from ArlmYr where Bill_No = ? OR SblPrt = ?");
       parameters = {Parameter::kWhole, Parameter::kText};
-      break;
-    case Statement::kPostPayment:
-      text = QStringLiteral(
-          "UPDATE ARLMYR Set BillAmt = ?,Credit = ?,CreditNo = ?,Penalty = ?,TotalTax = ?,"
-          "Paid_Date = ?,Paid_Flag = ?,Post_Date = ?,Teller = 'LC',CashAmt = ?,"
-          "BalDue = null,DueDate = '  ',PayDue1 = null,DueDate1 = '  ',PayDue2 = null,"
-          "DueDate2 = '  ' WHERE Bill_no = ?");
-      parameters = {Parameter::kDecimalText, Parameter::kDecimalText, Parameter::kText, Parameter::kDecimalText,
-                    Parameter::kDecimalText, Parameter::kText,        Parameter::kText, Parameter::kText,
-                    Parameter::kDecimalText, Parameter::kWhole};
-      break;
+      return QStringLiteral("Select BillAmt,Bill_No from ArlmYr where Bill_No = ? OR SblPrt = ?");
+    case Statement::kFindBillsByNumbers:
+      parameters = Repeated({Parameter::kWhole}, rows);
+      return QStringLiteral("Select BillAmt,Bill_No from ArlmYr where Bill_No IN (%1)")
+          .arg(Listed(QStringLiteral("?"), rows));
+    case Statement::kPostPayments: {
+      parameters = Repeated(kPostingParameterKinds, rows);
+      const QString fixedColumns = QStringLiteral(
+          "Teller = 'LC',BalDue = null,DueDate = '  ',PayDue1 = null,DueDate1 = '  ',PayDue2 = null,DueDate2 = '  '");
+      if (!WritesInBatches()) {
+        return QStringLiteral(
+                   "UPDATE ARLMYR Set BillAmt = ?,Credit = ?,CreditNo = ?,Penalty = ?,TotalTax = ?,"
+                   "Paid_Date = ?,Paid_Flag = ?,Post_Date = ?,CashAmt = ?,%1 WHERE Bill_no = ?")
+            .arg(fixedColumns);
+      }
+      const QString row = QStringLiteral("(%1,%1,?,%1,%1,?,?,?,%1,CAST(? AS BIGINT))").arg(QLatin1String(kAmountValue));
+      return QStringLiteral("UPDATE ARLMYR Set %1,%2 FROM (VALUES %3) AS v WHERE ARLMYR.Bill_no = v.column10")
+          .arg(SetFromValues({"BillAmt", "Credit", "CreditNo", "Penalty", "TotalTax", "Paid_Date", "Paid_Flag",
+                              "Post_Date", "CashAmt"}),
+               fixedColumns, Listed(row, rows));
+    }
     case Statement::kReadUnpaidBills: {
       const RowIdentitySql& identity = IdentitySql();
       QString condition = QString::fromLatin1(identity.readCondition);
@@ -223,56 +296,60 @@ OdbcStatement& BillTable::Prepared(Statement statement) {
         condition = condition.arg(kUnpaidReadPage);
         parameters = {Parameter::kWhole};
       }
-      text = QStringLiteral(
+      return QStringLiteral(
                  "Select %1,Bill_No,FileKey,TaxYr,DescCode,BillAmt,Credit,Fees,SchoolCode "
                  "from ArlmYr where (Paid_Flag = ' ' OR Paid_Flag is null)%2")
-                 .arg(QLatin1String(identity.column), condition);
-      break;
+          .arg(QLatin1String(identity.column), condition);
     }
-    case Statement::kWriteSchedule: {
+    case Statement::kWriteSchedules: {
       const RowIdentitySql& identity = IdentitySql();
-      text = QStringLiteral(
-                 "UPDATE ARLMYR Set Paid_Flag = ' ',Teller = ' ',BalDue = ?,DueDate = ?,"
-                 "PayDue1 = ?,DueDate1 = ?,PayDue2 = ?,DueDate2 = ? "
-                 "WHERE %1 AND (Paid_Flag = ' ' OR Paid_Flag is null)")
-                 .arg(QLatin1String(identity.rowCondition));
-      parameters = ScheduleThen({identity.keyIsText ? Parameter::kText : Parameter::kWhole});
-      break;
+      parameters = Repeated(ScheduleThen({identity.keyIsText ? Parameter::kText : Parameter::kWhole}), rows);
+      const QString unpaid = QStringLiteral("(Paid_Flag = ' ' OR Paid_Flag is null)");
+      const QString key = QLatin1String(identity.column);
+      if (!WritesInBatches()) {
+        return QStringLiteral(
+                   "UPDATE ARLMYR Set Paid_Flag = ' ',Teller = ' ',BalDue = ?,DueDate = ?,"
+                   "PayDue1 = ?,DueDate1 = ?,PayDue2 = ?,DueDate2 = ? WHERE %1 = %2 AND %3")
+            .arg(key, QLatin1String(identity.keyValue), unpaid);
+      }
+      const QString row =
+          QStringLiteral("(%1,?,%1,?,%1,?,%2)").arg(QLatin1String(kAmountValue), QLatin1String(identity.keyValue));
+      return QStringLiteral(
+                 "UPDATE ARLMYR Set Paid_Flag = ' ',Teller = ' ',%1 FROM (VALUES %2) AS v "
+                 "WHERE ARLMYR.%3 = v.column7 AND %4")
+          .arg(SetFromValues({"BalDue", "DueDate", "PayDue1", "DueDate1", "PayDue2", "DueDate2"}), Listed(row, rows),
+               key, unpaid);
     }
     case Statement::kSearchBillsByNumberOrSbl:
-      text = QStringLiteral("SELECT %1 FROM ARLMYR WHERE Bill_No = ? OR  SblPrt = ? ORDER BY Bill_No")
-                 .arg(QLatin1String(kBillRecordColumns));
       parameters = {Parameter::kWhole, Parameter::kText};
-      break;
+      return QStringLiteral("SELECT %1 FROM ARLMYR WHERE Bill_No = ? OR  SblPrt = ? ORDER BY Bill_No")
+          .arg(QLatin1String(kBillRecordColumns));
     case Statement::kSearchBillsBySbl:
-      text = QStringLiteral("SELECT %1 FROM ARLMYR WHERE  SblPrt = ? ORDER BY Bill_No")
-                 .arg(QLatin1String(kBillRecordColumns));
       parameters = {Parameter::kText};
-      break;
+      return QStringLiteral("SELECT %1 FROM ARLMYR WHERE  SblPrt = ? ORDER BY Bill_No")
+          .arg(QLatin1String(kBillRecordColumns));
     case Statement::kReadBills:
-      text = QStringLiteral("SELECT %1 FROM ARLMYR WHERE Bill_No = ?").arg(QLatin1String(kBillRecordColumns));
       parameters = {Parameter::kWhole};
-      break;
+      return QStringLiteral("SELECT %1 FROM ARLMYR WHERE Bill_No = ?").arg(QLatin1String(kBillRecordColumns));
     case Statement::kListPlaceholder:
-      text = QStringLiteral(
+      parameters = {Parameter::kWhole};
+      return QStringLiteral(
           "SELECT SblPrt,Bill_No,Addr_No,Addr_Name,Paid_Date,TotalTax,Own1 "
           "FROM ArlmYr WHERE Bill_No = ? ORDER BY Bill_No");
-      parameters = {Parameter::kWhole};
-      break;
     case Statement::kClearPayment:
+      parameters = ScheduleThen({Parameter::kWhole, Parameter::kText, Parameter::kText});
       // A NULL SBL or tax year reads as empty text; COALESCE lets the row read that way still match.
-      text = QStringLiteral(
+      return QStringLiteral(
           "UPDATE ARLMYR Set TotalTax = 0.00,Penalty = 0.00,Paid_Date = '  ',Post_Date = '  ',"
           "CashAmt = 0.00,Credit = 0.00,CreditNo = '  ',Paid_Flag = ' ',Teller = ' ',"
           "BalDue = ?,DueDate = ?,PayDue1 = ?,DueDate1 = ?,PayDue2 = ?,DueDate2 = ? "
           "WHERE Bill_No = ? AND Paid_Flag = 'P' AND COALESCE(SblPrt, '') = ? "
           "AND COALESCE(TaxYr, '') = ?");
-      parameters = ScheduleThen({Parameter::kWhole, Parameter::kText, Parameter::kText});
-      break;
   }
-  prepared = std::make_unique<OdbcStatement>(db_, text, std::move(parameters));
-  return *prepared;
+  return {};
 }
+
+bool BillTable::WritesInBatches() { return IdentitySql().batched; }
 
 void BillTable::Run(OdbcStatement& statement) {
   Patiently([&] { statement.Execute(); });
@@ -388,24 +465,39 @@ std::optional<Decimal> BillTable::FindPaymentBillAmount(qint64 billNo, const QSt
   }
 }
 
-int BillTable::PostPayment(const PaymentPosting& p) {
+std::unordered_map<qint64, Decimal> BillTable::FindBillAmountsByNumber(std::span<const qint64> billNos) {
+  std::unordered_map<qint64, Decimal> found;
   try {
-    OdbcStatement& query = Prepared(Statement::kPostPayment);
-    query.SetDecimalText(0, AmountText(p.billAmt));
-    query.SetDecimalText(1, AmountText(p.credit));
-    query.SetText(2, p.creditNo);
-    query.SetDecimalText(3, AmountText(p.penalty));
-    query.SetDecimalText(4, AmountText(p.totalPaid));
-    query.SetText(5, p.paidDate);
-    query.SetText(6, p.paidFlag);
-    query.SetText(7, p.paidDate);
-    query.SetDecimalText(8, AmountText(p.totalPaid));
-    query.SetWhole(9, p.billNo);
-    Run(query);
-    return static_cast<int>(query.RowsAffected());
+    for (size_t first = 0; first < billNos.size(); first += kBillsPerStatement) {
+      const std::span<const qint64> some =
+          billNos.subspan(first, std::min<size_t>(kBillsPerStatement, billNos.size() - first));
+      OdbcStatement& query = Prepared(Statement::kFindBillsByNumbers, static_cast<int>(some.size()));
+      for (size_t i = 0; i < some.size(); ++i) query.SetWhole(static_cast<int>(i), some[i]);
+      ReadRows(query, [&](OdbcStatement& row) {
+        const Decimal billAmt = Amount(row, 0);
+        found.try_emplace(row.Whole(1), billAmt);  // the first row with the number, as the single lookup takes it
+        return true;
+      });
+    }
   } catch (const DatabaseError& error) {
-    Rethrow(error, QStringLiteral("Cannot post the payment of bill %1").arg(p.billNo));
+    Rethrow(error, QStringLiteral("Cannot look up bills %1 to %2").arg(billNos.front()).arg(billNos.back()));
   }
+  return found;
+}
+
+int BillTable::PostPayments(std::span<const PaymentPosting> postings) {
+  // One statement cannot write a row twice in a defined order: only a bill's last posting goes in.
+  std::unordered_map<qint64, size_t> last;
+  for (size_t i = 0; i < postings.size(); ++i) last[postings[i].billNo] = i;
+  std::vector<const PaymentPosting*> written;
+  written.reserve(last.size());
+  for (size_t i = 0; i < postings.size(); ++i) {
+    if (last[postings[i].billNo] == i) written.push_back(&postings[i]);
+  }
+  return WriteRows(Statement::kPostPayments,
+                   {written.size(), kBillsPerStatement, QStringLiteral("Cannot post the payment of %1"),
+                    [&](OdbcStatement& query, size_t row, int first) { BindPosting(query, first, *written[row]); },
+                    [&](size_t row) { return written[row]->billNo; }});
 }
 
 BillTable::RowIdentity BillTable::Identity() {
@@ -425,9 +517,9 @@ BillTable::RowIdentity BillTable::Identity() {
 const BillTable::RowIdentitySql& BillTable::IdentitySql() {
   // clang-format off
   static constexpr RowIdentitySql kRows[] = {
-      {"rowid",   " AND rowid > ? ORDER BY rowid LIMIT %1", true,  "rowid = ?",             false},
-      {"ctid",    "",                                       false, "ctid = CAST(? AS tid)", true},
-      {"Bill_No", " AND Bill_No is not null",               false, "Bill_No = ?",           false},
+      {"rowid",   " AND rowid > ? ORDER BY rowid LIMIT %1", true,  "?",              false, true},
+      {"ctid",    "",                                       false, "CAST(? AS tid)", true,  true},
+      {"Bill_No", " AND Bill_No is not null",               false, "?",              false, false},
   };
   // clang-format on
   return kRows[static_cast<size_t>(Identity())];
@@ -467,20 +559,44 @@ void BillTable::ReadUnpaidBills(const std::function<void(const UnpaidBill&)>& vi
   }
 }
 
-int BillTable::WriteSchedule(RowKey row, qint64 billNo, const PaymentSchedule& schedule) {
-  try {
-    OdbcStatement& query = Prepared(Statement::kWriteSchedule);
-    BindSchedule(query, schedule);
-    if (IdentitySql().keyIsText) {
-      query.SetText(kScheduleParameters, CtidText(row));
+int BillTable::WriteSchedules(std::span<const ScheduleWrite> writes) {
+  const bool keyIsText = IdentitySql().keyIsText;
+  const auto bind = [&](OdbcStatement& query, size_t row, int first) {
+    const ScheduleWrite& write = writes[row];
+    BindSchedule(query, first, write.schedule);
+    if (keyIsText) {
+      query.SetText(first + kScheduleParameters, CtidText(write.row));
     } else {
-      query.SetWhole(kScheduleParameters, row);
+      query.SetWhole(first + kScheduleParameters, write.row);
     }
-    Run(query);
-    return static_cast<int>(query.RowsAffected());
-  } catch (const DatabaseError& error) {
-    Rethrow(error, QStringLiteral("Cannot write the amounts due of bill %1").arg(billNo));
+  };
+  return WriteRows(Statement::kWriteSchedules,
+                   {writes.size(), kSchedulesPerStatement, QStringLiteral("Cannot write the amounts due of %1"), bind,
+                    [&](size_t row) { return writes[row].billNo; }});
+}
+
+int BillTable::WriteRows(Statement statement, const RowWriter& writer) {
+  const size_t perStatement = WritesInBatches() ? writer.perStatement : 1;
+  int changed = 0;
+  for (size_t first = 0; first < writer.rows; first += perStatement) {
+    const size_t count = std::min(perStatement, writer.rows - first);
+    size_t bound = 0;
+    try {
+      OdbcStatement& query = Prepared(statement, static_cast<int>(count));
+      const int rowParameters = static_cast<int>(query.ParameterCount() / count);
+      for (; bound < count; ++bound) writer.bind(query, first + bound, static_cast<int>(bound) * rowParameters);
+      Run(query);
+      changed += static_cast<int>(query.RowsAffected());
+    } catch (const DatabaseError& error) {
+      // A value that cannot be bound names its own bill; a statement the database refuses names its bills.
+      const QString bills =
+          bound < count || count == 1
+              ? QStringLiteral("bill %1").arg(writer.billNo(first + std::min(bound, count - 1)))
+              : QStringLiteral("bills %1 to %2").arg(writer.billNo(first)).arg(writer.billNo(first + count - 1));
+      Rethrow(error, writer.what.arg(bills));
+    }
   }
+  return changed;
 }
 
 std::vector<BillRecord> BillTable::SearchBills(qint64 billNo, const QString& sbl) {
@@ -520,7 +636,7 @@ void BillTable::RunListPlaceholder() {
 int BillTable::ClearPayment(const BillRecord& bill, const PaymentSchedule& schedule) {
   try {
     OdbcStatement& query = Prepared(Statement::kClearPayment);
-    BindSchedule(query, schedule);
+    BindSchedule(query, 0, schedule);
     query.SetWhole(kScheduleParameters, bill.billNo);
     // A null QString would be bound as NULL, which equals nothing; the empty text is meant.
     query.SetText(kScheduleParameters + 1, bill.sblPrt.isNull() ? QStringLiteral("") : bill.sblPrt);

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace pavlon {
@@ -62,17 +64,25 @@ class BillTable {
   // number, else (only when no bill has that number) the first bill with that
   // SBL; an empty SBL never matches.
   [[nodiscard]] std::optional<Decimal> FindPaymentBillAmount(qint64 billNo, const QString& sbl);
-  // Marks the bill paid; returns the number of rows changed.
-  [[nodiscard]] int PostPayment(const PaymentPosting& posting);
+  // The BillAmt of the first row with each of the numbers that some bill has, by one
+  // statement for up to kBillsPerStatement numbers; a number no bill has is left out.
+  [[nodiscard]] std::unordered_map<qint64, Decimal> FindBillAmountsByNumber(std::span<const qint64> billNos);
+  // Marks the bills paid, in the order given: a bill paid twice ends as the later
+  // posting left it, as if each had been written in turn. Returns the rows changed.
+  int PostPayments(std::span<const PaymentPosting> postings);
+
+  // How many rows one statement of a batched lookup or write covers at most.
+  static constexpr int kBillsPerStatement = 500;
 
   // Every unpaid bill (Paid_Flag blank or NULL), in the table's own order, handed
   // to `visit` as it is read by one forward-only statement; the statement has
   // been read to its end and closed when this returns, so no lock is left behind.
   void ReadUnpaidBills(const std::function<void(const UnpaidBill&)>& visit);
-  // Writes a fresh schedule into the row and marks it unpaid (blank flag and
-  // teller), only if the row is still unpaid: a paid row is never touched.
-  // Returns the rows changed; `billNo` names the bill in an error.
-  [[nodiscard]] int WriteSchedule(RowKey row, qint64 billNo, const PaymentSchedule& schedule);
+  // Writes each fresh schedule into its row and marks it unpaid (blank flag and
+  // teller), only if the row is still unpaid: a paid row is never touched. One
+  // statement covers up to kSchedulesPerStatement rows. Returns the rows changed.
+  [[nodiscard]] int WriteSchedules(std::span<const ScheduleWrite> writes);
+  static constexpr int kSchedulesPerStatement = 1000;
 
   // The delete-payment search: bills whose number is `billNo` (when above 0) or whose SBL is `sbl`, by bill number.
   [[nodiscard]] std::vector<BillRecord> SearchBills(qint64 billNo, const QString& sbl);
@@ -93,9 +103,10 @@ class BillTable {
     kTakeWriteLock,
     kFindBillByNumber,
     kFindBillByNumberOrSbl,
-    kPostPayment,
+    kFindBillsByNumbers,
+    kPostPayments,
     kReadUnpaidBills,
-    kWriteSchedule,
+    kWriteSchedules,
     kSearchBillsByNumberOrSbl,
     kSearchBillsBySbl,
     kReadBills,
@@ -112,7 +123,24 @@ class BillTable {
   void Commit();
   void Rollback();
 
-  OdbcStatement& Prepared(Statement statement);
+  // The statement prepared for `rows` rows (the lookups and writes that take a batch; 1 for the others).
+  OdbcStatement& Prepared(Statement statement, int rows = 1);
+  [[nodiscard]] QString StatementText(Statement statement, int rows, std::vector<OdbcStatement::Parameter>& parameters);
+  // The writes of a batch go as one statement per kBillsPerStatement or kSchedulesPerStatement rows where
+  // the database takes an UPDATE ... FROM (VALUES ...) (SQLite, PostgreSQL), else one statement per row.
+  [[nodiscard]] bool WritesInBatches();
+  // The rows of one batched write: how many, how many to a statement where the database takes batches,
+  // the error's words ("Cannot ... of %1", %1 naming the bills), how a row's values are bound from a
+  // parameter on, and the bill number of a row.
+  struct RowWriter {
+    size_t rows;
+    size_t perStatement;
+    QString what;
+    std::function<void(OdbcStatement&, size_t row, int firstParameter)> bind;
+    std::function<qint64(size_t row)> billNo;
+  };
+  // Writes the rows with as few statements as the database allows; returns the rows changed.
+  int WriteRows(Statement statement, const RowWriter& writer);
   // Executes the statement, again while the database reports it locked, within the LockWait.
   void Run(OdbcStatement& statement);
   void Patiently(const std::function<void()>& operation);
@@ -126,6 +154,7 @@ class BillTable {
   LockWait lockWait_;
   std::optional<RowIdentity> identity_;
   std::array<std::unique_ptr<OdbcStatement>, kStatementCount> prepared_;
+  std::array<int, kStatementCount> preparedRows_{};
 };
 
 }  // namespace pavlon

@@ -44,6 +44,8 @@ class OdbcStatement {
   void SetDecimalText(int index, std::string_view text);
   void SetWhole(int index, std::int64_t value);
 
+  [[nodiscard]] size_t ParameterCount() const { return parameters_.size(); }
+
   void Execute();
   [[nodiscard]] std::int64_t RowsAffected();
 

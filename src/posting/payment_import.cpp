@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace pavlon {
 namespace {
@@ -132,25 +133,25 @@ void PaymentImport::PostRecords(FileNew& file, std::string record, ImportOutcome
   qint64 number = 0;
   // The records go in batches of one transaction each; an error rolls back only the batch it stopped.
   std::optional<BillTable::Transaction> batch(std::in_place, table_);
-  int inBatch = 0;
-  for (; !record.empty(); record = ReadRecord(file, fileName, offset)) {
-    CheckKeepGoing(ImportPhase::kPosting, number, totals.recordEstimate);
-    ++number;
-    if (record.size() < static_cast<size_t>(kPaymentRecordSize)) {
+  qint64 inBatch = 0;
+  std::vector<FilePiece> pieces;
+  while (!record.empty()) {
+    // A chunk of pieces is looked up and posted together, then settled in file order.
+    pieces.clear();
+    while (!record.empty() && pieces.size() < static_cast<size_t>(BillTable::kBillsPerStatement)) {
+      CheckKeepGoing(ImportPhase::kPosting, number, totals.recordEstimate);
+      ++number;
+      const bool whole = record.size() == static_cast<size_t>(kPaymentRecordSize);
       // Only whole records are posted; a short tail of end-of-file bytes is no record at all.
-      if (!IsEndOfFilePadding(record)) {
-        RecordOutcome incomplete = PieceOutcome(number, offset, record);
-        incomplete.fate = RecordFate::kIncomplete;
-        Settle(incomplete, totals);
-      }
-      break;
+      if (whole || !IsEndOfFilePadding(record)) pieces.push_back({number, offset, std::move(record)});
+      record.clear();
+      if (!whole) break;  // a short piece is the end of the file
+      offset += kPaymentRecordSize;
+      record = ReadRecord(file, fileName, offset);
     }
-    RecordOutcome settled = PostRecord(record, totals);
-    settled.record = number;
-    settled.offset = offset;
-    Settle(settled, totals);
-    offset += kPaymentRecordSize;
-    if (++inBatch == kPostingBatch) {
+    PostPieces(pieces, totals);
+    inBatch += static_cast<qint64>(pieces.size());
+    if (inBatch >= kPostingBatch && !record.empty()) {
       batch->Commit();
       outcome.committedRecords = number;
       batch.emplace(table_);
@@ -161,33 +162,66 @@ void PaymentImport::PostRecords(FileNew& file, std::string record, ImportOutcome
   outcome.committedRecords = number;
 }
 
-RecordOutcome PaymentImport::PostRecord(std::string_view text, LoadTotals& totals) {
-  const PaymentRecord record = ParsePaymentRecord(text);
-  RecordOutcome outcome = PieceOutcome(0, 0, text);
+void PaymentImport::PostPieces(const std::vector<FilePiece>& pieces, LoadTotals& totals) {
+  std::vector<PaymentRecord> records;
+  std::vector<qint64> billNos;
+  for (const FilePiece& piece : pieces) {
+    if (piece.bytes.size() < static_cast<size_t>(kPaymentRecordSize)) continue;
+    records.push_back(ParsePaymentRecord(piece.bytes));
+    billNos.push_back(records.back().billNo);
+  }
+  const std::unordered_map<qint64, Decimal> byNumber =
+      billNos.empty() ? std::unordered_map<qint64, Decimal>() : table_.FindBillAmountsByNumber(billNos);
+  // Each piece's fate and the totals as they stand after it, as a record-by-record pass would show them.
+  std::vector<std::pair<RecordOutcome, LoadTotals>> settled;
+  settled.reserve(pieces.size());
+  std::vector<PaymentPosting> postings;
+  auto record = records.begin();
+  for (const FilePiece& piece : pieces) {
+    RecordOutcome outcome = PieceOutcome(piece.number, piece.offset, piece.bytes);
+    if (piece.bytes.size() < static_cast<size_t>(kPaymentRecordSize)) {
+      outcome.fate = RecordFate::kIncomplete;
+    } else {
+      FillOutcome(*record++, byNumber, outcome, totals, postings);
+    }
+    settled.emplace_back(std::move(outcome), totals);
+  }
+  if (!postings.empty()) table_.PostPayments(postings);
+  for (const auto& [outcome, totalsThen] : settled) Settle(outcome, totalsThen);
+}
+
+void PaymentImport::FillOutcome(const PaymentRecord& record, const std::unordered_map<qint64, Decimal>& byNumber,
+                                RecordOutcome& outcome, LoadTotals& totals, std::vector<PaymentPosting>& postings) {
   outcome.billText = record.billText;
   outcome.sbl = record.sbl;
   outcome.taxPaid = record.taxPaid;
   outcome.penaltyPaid = record.penaltyPaid;
   outcome.webBillAmount = record.webBillAmount;
-  outcome.billAmount = table_.FindPaymentBillAmount(record.billNo, record.sbl);
+  const auto numbered = byNumber.find(record.billNo);
+  const bool foundByNumber = numbered != byNumber.end();
+  // Only where no bill has the number does the SBL find one; an empty SBL finds none.
+  if (foundByNumber) {
+    outcome.billAmount = numbered->second;
+  } else if (!record.sbl.isEmpty()) {
+    outcome.billAmount = table_.FindPaymentBillAmount(record.billNo, record.sbl);
+  }
   if (!outcome.billAmount) {
     outcome.fate = RecordFate::kNotFound;
-    return outcome;
+    return;
   }
   const Decimal billAmt = *outcome.billAmount;
   if (record.webBillAmount > billAmt) outcome.taxChanged = record.webBillAmount - billAmt;
   if (record.webBillAmount < billAmt) outcome.credit = billAmt - record.webBillAmount;
   outcome.fate = record.paid ? RecordFate::kPosted : RecordFate::kNotPaid;
   if (record.paid) {
-    const PaymentPosting posting{record.billNo,      billAmt,
-                                 outcome.credit,     QStringLiteral("  "),
-                                 record.penaltyPaid, record.TotalPaid(),
-                                 record.paymentDate, record.PaidFlag()};
-    // Found by its SBL, but no bill carries the record's number: the payment went nowhere.
-    if (table_.PostPayment(posting) == 0) {
+    // Found by its SBL, but no bill carries the record's number: the payment, keyed on
+    // the number, would change no row, so it goes nowhere.
+    if (!foundByNumber) {
       outcome.fate = RecordFate::kNotPosted;
-      return outcome;
+      return;
     }
+    postings.push_back({record.billNo, billAmt, outcome.credit, QStringLiteral("  "), record.penaltyPaid,
+                        record.TotalPaid(), record.paymentDate, record.PaidFlag()});
     outcome.paidDate = record.paymentDate;
     totals.credit += outcome.credit;
     totals.taxChanged += outcome.taxChanged;
@@ -195,7 +229,6 @@ RecordOutcome PaymentImport::PostRecord(std::string_view text, LoadTotals& total
   totals.tax += record.taxPaid;
   totals.penalty += record.penaltyPaid;
   ++totals.posted;
-  return outcome;
 }
 
 void PaymentImport::Settle(const RecordOutcome& outcome, const LoadTotals& totals) {
@@ -228,8 +261,9 @@ void PaymentImport::CheckKeepGoing(ImportPhase phase, qint64 done, qint64 total)
 }
 
 qint64 PaymentImport::RecalculateUnpaidBills() {
-  // Every unpaid row is read once, its schedule computed as it arrives; the
-  // read is over before the first write, so the writes never disturb it.
+  // Every unpaid row is read once, in the table's own order, its schedule computed
+  // as it arrives; the read is over before the first write, so the writes never
+  // disturb it, and they go back in the order read.
   struct Pending {
     RowKey row;
     qint64 billNo;
@@ -240,13 +274,19 @@ qint64 PaymentImport::RecalculateUnpaidBills() {
     pending.push_back({bill.row, bill.billNo, ComputeScheduleValues(bill.terms)});
   });
   const auto total = static_cast<qint64>(pending.size());
+  constexpr size_t kPerStatement = BillTable::kSchedulesPerStatement;
   qint64 rewritten = 0;
+  std::vector<ScheduleWrite> writes;
+  writes.reserve(kPerStatement);
   for (size_t start = 0; start < pending.size(); start += kRecalculationBatch) {
     const size_t end = std::min(pending.size(), start + static_cast<size_t>(kRecalculationBatch));
     BillTable::Transaction batch(table_);
-    for (size_t i = start; i < end; ++i) {
-      CheckKeepGoing(ImportPhase::kRecalculating, static_cast<qint64>(i), total);
-      rewritten += table_.WriteSchedule(pending[i].row, pending[i].billNo, pending[i].schedule.Texts());
+    for (size_t first = start; first < end; first += kPerStatement) {
+      CheckKeepGoing(ImportPhase::kRecalculating, static_cast<qint64>(first), total);
+      writes.clear();
+      for (size_t i = first; i < std::min(end, first + kPerStatement); ++i)
+        writes.push_back({pending[i].row, pending[i].billNo, pending[i].schedule.Texts()});
+      rewritten += table_.WriteSchedules(writes);
     }
     batch.Commit();
   }

@@ -8,9 +8,14 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 namespace pavlon {
 
 class FileNew;
+struct PaymentRecord;
 
 // The sums one payment file loaded.
 struct LoadTotals {
@@ -32,9 +37,11 @@ struct ImportOutcome {
 };
 
 // How many rows one transaction of the recalculation holds, and how many
-// payment records one transaction of the posting pass holds.
-inline constexpr int kRecalculationBatch = 10000;
-inline constexpr int kPostingBatch = 2000;
+// payment records one transaction of the posting pass holds at least. Each
+// transaction is whole or not at all, so their size only sets how much work a
+// run that stops loses, and how often the database syncs its file.
+inline constexpr int kRecalculationBatch = 50000;
+inline constexpr int kPostingBatch = 5000;
 
 // Posts a TCWEBFMA payment file to the bill table, then recomputes the amounts
 // due of every unpaid bill. A file whose first record is not a payment record
@@ -60,8 +67,19 @@ class PaymentImport {
 
  private:
   void PostFile(const QString& fileName, ImportOutcome& outcome);
+  // A piece of the payment file: its number (from 1), where it starts, and its bytes.
+  struct FilePiece {
+    qint64 number;
+    std::int64_t offset;
+    std::string bytes;
+  };
   void PostRecords(FileNew& file, std::string record, ImportOutcome& outcome);
-  [[nodiscard]] RecordOutcome PostRecord(std::string_view text, LoadTotals& totals);
+  // Looks the pieces' bills up and posts them with as few statements as the database allows, then settles
+  // each piece in file order: the same fates, totals and messages as posting them one by one.
+  void PostPieces(const std::vector<FilePiece>& pieces, LoadTotals& totals);
+  // The fate of one record, its totals counted, its posting (if any) added to `postings`.
+  void FillOutcome(const PaymentRecord& record, const std::unordered_map<qint64, Decimal>& byNumber,
+                   RecordOutcome& outcome, LoadTotals& totals, std::vector<PaymentPosting>& postings);
   // Tells the user and the observer what became of one piece of the file.
   void Settle(const RecordOutcome& outcome, const LoadTotals& totals);
   // Stops the run when the observer asks it to.

@@ -8,13 +8,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <random>
 #include <thread>
 #include <tuple>
 
@@ -439,6 +442,71 @@ TEST_P(ImportTest, ANulInTheDateKeepsTheStoredDateWhole) {
   EXPECT_EQ(Col(9, "Post_Date"), "  /02/2026");
 }
 
+// Posting goes a batch of records at a time; the outcome is still that of posting
+// them one by one: a bill paid twice ends as the later record left it, and both count.
+TEST_P(ImportTest, ABillPaidTwiceInOneFileEndsAsTheLaterRecordLeftIt) {
+  db->Insert({{"Bill_No", "60"}, {"SblPrt", "S60"}, {"BillAmt", "100.00"}});
+  db->Insert({{"Bill_No", "61"}, {"SblPrt", "S61"}, {"BillAmt", "100.00"}});
+  RecordingObserver watcher;
+  observer = &watcher;
+  const ImportOutcome outcome = Import(File({
+      Payment(60, "S60", 9000, 9000, 100, "20260110"), Payment(61, "S61", 10000, 10000, 0, "20260111"),
+      Payment(60, "S60", 10000, 10000, 0, "20260220"),
+      Payment(61, "S61", 10000, 10000, 0, "20260301", 'N'),  // not paid: leaves the earlier posting alone
+  }));
+  ASSERT_TRUE(outcome.completed) << outcome.error.toStdString();
+  EXPECT_EQ(Col(60, "Paid_Date"), "02/20/2026");
+  EXPECT_EQ(Col(60, "TotalTax"), "100.00");
+  EXPECT_EQ(Col(60, "Penalty"), "0.00");
+  EXPECT_EQ(Col(60, "Credit"), "0.00") << "the earlier record's credit of 10.00 was overwritten";
+  EXPECT_EQ(Col(61, "Paid_Date"), "01/11/2026");
+  EXPECT_EQ(outcome.totals.posted, 4);
+  EXPECT_EQ(outcome.totals.tax, Cents(39000));
+  EXPECT_EQ(outcome.totals.penalty, Cents(100));
+  EXPECT_EQ(outcome.totals.credit, Cents(1000)) << "both payments of bill 60 count";
+  ASSERT_EQ(watcher.settled.size(), 4u);
+  const std::vector<RecordFate> fates = {RecordFate::kPosted, RecordFate::kPosted, RecordFate::kPosted,
+                                         RecordFate::kNotPaid};
+  for (size_t i = 0; i < fates.size(); ++i) EXPECT_EQ(watcher.settled[i].fate, fates[i]) << i;
+  EXPECT_EQ(platform.statuses.last(), "TCWEBFMA Records read 4 of 4 ... Bill # 61");
+}
+
+// Rows stored in another order than their bill numbers (an extract built by another
+// program, or grown over the years), more of them than one statement of the batched
+// lookups and writes takes: every bill still gets its own payment and its own schedule.
+TEST_P(ImportTest, RowsStoredOutOfBillNumberOrderEachGetTheirOwnValues) {
+  constexpr int kBills = 1200;
+  std::vector<int> order(kBills);
+  for (int i = 0; i < kBills; ++i) order[static_cast<size_t>(i)] = i + 1;
+  std::shuffle(order.begin(), order.end(), std::mt19937(12));
+  // One INSERT of every row: each bill's amount is its number in dollars, its SBL "S" and its number.
+  std::string rows;
+  for (const int bill : order) {
+    rows += (rows.empty() ? "(" : ",(") + std::to_string(bill) + ",'S" + std::to_string(bill) + "'," +
+            std::to_string(bill) + ",'2026','Y1',' ',0,0,' ','461800-1','461801')";
+  }
+  db->Exec(
+      "INSERT INTO ARLMYR (Bill_No,SblPrt,BillAmt,TaxYr,DescCode,Paid_Flag,Credit,Fees,Teller,FileKey,SchoolCode) "
+      "VALUES " +
+      rows);
+  // Every other bill is paid, its web amount one dollar less than the bill (a credit of 1.00), in
+  // descending order; bill 3 is also found through its SBL under a number no bill has.
+  std::vector<PaymentRecordContent> payments;
+  for (int bill = kBills; bill >= 1; bill -= 2)
+    payments.push_back(Payment(bill, "S" + std::to_string(bill), (bill - 1) * 100, (bill - 1) * 100));
+  payments.push_back(Payment(99999, "S3", 100, 100));
+  const ImportOutcome outcome = Import(File(payments));
+  ASSERT_TRUE(outcome.completed) << outcome.error.toStdString();
+  EXPECT_EQ(outcome.totals.credit, Cents(100 * kBills / 2));
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_EQ(platform.messages[0].caption, "NOT posted- bill no-99999  SBL- S3");
+  EXPECT_EQ(db->Count("Paid_Flag = 'P' AND Credit = 1 AND TotalTax = BillAmt - 1 AND Bill_No % 2 = 0"), kBills / 2);
+  // Y1 adds 1 % by February 3 and 2 % by March 3.
+  EXPECT_EQ(db->Count("Paid_Flag = ' ' AND BalDue = BillAmt AND PayDue1 = ROUND(BillAmt * 1.01, 2) AND "
+                      "PayDue2 = ROUND(BillAmt * 1.02, 2) AND Bill_No % 2 = 1"),
+            kBills / 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, ImportTest, ::testing::Values("SQLite", "PostgreSQL"),
                          [](const auto& info) { return info.param; });
 
@@ -458,6 +526,26 @@ TEST(ImportFailureTest, ADatabaseErrorStopsTheRunAndRollsBack) {
   EXPECT_TRUE(outcome.error.contains("locked")) << outcome.error.toStdString();
   EXPECT_EQ(db.Text(1, "Paid_Flag"), " ") << "bill 1 shared the rolled-back batch";
   EXPECT_EQ(platform.waitDepth, 0);
+}
+
+// psqlODBC runs each statement inside a savepoint of its own unless told to roll
+// back the whole transaction on an error: a second round trip for every statement.
+// The program's connections leave it out: a failed statement takes its whole
+// transaction with it, as the passes roll back on any error anyway.
+TEST(ServerConnectionTest, AFailedStatementTakesItsWholeTransactionWithIt) {
+  std::string reason;
+  if (!test::TestPostgres::Available(&reason)) GTEST_SKIP() << reason;
+  const test::TestPostgres server;
+  server.Insert({{"Bill_No", "1"}});
+  DatabaseConnection connection;
+  ASSERT_TRUE(connection.Connect(server.ConnectionString()).isEmpty());
+  QSqlDatabase db = connection.Database();
+  ASSERT_TRUE(db.transaction());
+  QSqlQuery query(db);
+  EXPECT_TRUE(query.exec(QStringLiteral("UPDATE ARLMYR SET Teller = 'XX' WHERE Bill_No = 1")));
+  EXPECT_FALSE(query.exec(QStringLiteral("SELECT No_Such_Column FROM ARLMYR")));
+  db.commit();
+  EXPECT_EQ(server.Text(1, "Teller"), " ") << "the driver undid the failed statement alone";
 }
 
 // An amount beyond the money type's range is refused where it would be written:

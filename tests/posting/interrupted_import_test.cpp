@@ -1,6 +1,7 @@
 // A run killed half-way leaves the extract consistent, and running the same file
 // again ends in exactly the state of one uninterrupted run.
 #include "cli/sample_data.h"
+#include "test_extract.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -43,6 +44,28 @@ void MakeSample(const QTemporaryDir& home) {
   ASSERT_TRUE(WriteSampleData(ProgramFolder(home.path()), {20000, 4000, 7}).isEmpty());
 }
 
+// Runs the import to its end; returns how long it took in ms.
+qint64 RunWhole(const QStringList& arguments) {
+  QElapsedTimer clock;
+  clock.start();
+  QProcess run;
+  run.start(PAVLON_CLI, arguments);
+  EXPECT_TRUE(run.waitForFinished(120000));
+  EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+  return clock.elapsed();
+}
+
+// Starts the import and kills it (SIGKILL) after `afterMs`.
+void RunAndKill(const QStringList& arguments, qint64 afterMs) {
+  QProcess killed;
+  killed.start(PAVLON_CLI, arguments);
+  ASSERT_TRUE(killed.waitForStarted());
+  QThread::msleep(static_cast<unsigned long>(std::max<qint64>(50, afterMs)));
+  ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+  killed.waitForFinished();
+  EXPECT_EQ(killed.exitStatus(), QProcess::CrashExit) << "the run ended before it was killed; make the sample larger";
+}
+
 TEST(InterruptedImportTest, ARunKilledHalfWayAndRunAgainEqualsOneWholeRun) {
   QTemporaryDir whole;
   QTemporaryDir interrupted;
@@ -51,28 +74,66 @@ TEST(InterruptedImportTest, ARunKilledHalfWayAndRunAgainEqualsOneWholeRun) {
   ASSERT_EQ(Dump(whole.filePath("Pavlon/TaxInfoVellmark.mdb")),
             Dump(interrupted.filePath("Pavlon/TaxInfoVellmark.mdb")));
 
-  QElapsedTimer clock;
-  clock.start();
-  QProcess reference;
-  reference.start(PAVLON_CLI, ImportArguments(whole));
-  ASSERT_TRUE(reference.waitForFinished(120000));
-  ASSERT_EQ(reference.exitCode(), 0) << reference.readAllStandardError().toStdString();
-  const qint64 wholeRunMs = clock.elapsed();
-
-  QProcess killed;
-  killed.start(PAVLON_CLI, ImportArguments(interrupted));
-  ASSERT_TRUE(killed.waitForStarted());
-  QThread::msleep(static_cast<unsigned long>(std::max<qint64>(50, wholeRunMs / 2)));
-  ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
-  killed.waitForFinished();
-  EXPECT_EQ(killed.exitStatus(), QProcess::CrashExit) << "the run ended before it was killed; make the sample larger";
-
-  QProcess again;
-  again.start(PAVLON_CLI, ImportArguments(interrupted));
-  ASSERT_TRUE(again.waitForFinished(120000));
-  ASSERT_EQ(again.exitCode(), 0) << again.readAllStandardError().toStdString();
+  const qint64 wholeRunMs = RunWhole(ImportArguments(whole));
+  RunAndKill(ImportArguments(interrupted), wholeRunMs / 2);
+  RunWhole(ImportArguments(interrupted));
   EXPECT_TRUE(Dump(whole.filePath("Pavlon/TaxInfoVellmark.mdb")) ==
               Dump(interrupted.filePath("Pavlon/TaxInfoVellmark.mdb")));
+}
+
+// The rows of a SQLite extract copied into the server's (empty) bill table.
+void CopyToServer(const QString& extract, const test::TestPostgres& server) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(extract.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* select = nullptr;
+  sqlite3_prepare_v2(db, "SELECT * FROM ARLMYR", -1, &select, nullptr);
+  std::string columns;
+  for (int i = 0; i < sqlite3_column_count(select); ++i)
+    columns += (i ? "," : "") + std::string(sqlite3_column_name(select, i));
+  std::string script;
+  for (int row = 0; sqlite3_step(select) == SQLITE_ROW; ++row) {
+    script += row % 1000 == 0 ? ";\nINSERT INTO ARLMYR (" + columns + ") VALUES (" : ",(";
+    for (int i = 0; i < sqlite3_column_count(select); ++i) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, i));
+      std::string value = text ? text : "NULL";
+      if (text && sqlite3_column_type(select, i) == SQLITE_TEXT) {
+        std::string quoted = "'";
+        for (char c : value) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        value = quoted + "'";
+      }
+      script += (i ? "," : "") + value;
+    }
+    script += ")";
+  }
+  sqlite3_finalize(select);
+  sqlite3_close(db);
+  server.RunScript(script.substr(2) + ";\n");
+}
+
+std::string ServerDump(const test::TestPostgres& server) {
+  return server.Query("SELECT * FROM ARLMYR ORDER BY Bill_No");
+}
+
+TEST(InterruptedImportTest, OnAServerARunKilledHalfWayAndRunAgainEqualsOneWholeRun) {
+  std::string reason;
+  if (!test::TestPostgres::Available(&reason)) GTEST_SKIP() << reason;
+  QTemporaryDir home;
+  MakeSample(home);
+  const QString extract = home.filePath("Pavlon/TaxInfoVellmark.mdb");
+  std::string whole;
+  qint64 wholeRunMs = 0;
+  {
+    const test::TestPostgres server;
+    CopyToServer(extract, server);
+    wholeRunMs = RunWhole(ImportArguments(home) << "--connect" << server.ConnectionString());
+    whole = ServerDump(server);
+  }
+  const test::TestPostgres server;  // the bill table made afresh
+  CopyToServer(extract, server);
+  const QStringList arguments = ImportArguments(home) << "--connect" << server.ConnectionString();
+  RunAndKill(arguments, wholeRunMs / 2);
+  RunWhole(arguments);
+  EXPECT_TRUE(ServerDump(server) == whole);
 }
 
 }  // namespace

@@ -75,6 +75,8 @@ class TestPostgres : public TestDatabase {
   // False when no server could be started; the reason says why.
   static bool Available(std::string* reason = nullptr);
   std::string Query(const std::string& sql) const;
+  // Runs SQL of any length (psql reads it from its input), such as the rows of a whole extract.
+  void RunScript(const std::string& sql) const;
 };
 
 // The bill table of the named kind ("SQLite" or "PostgreSQL") for tests run on both.

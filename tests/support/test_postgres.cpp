@@ -130,6 +130,17 @@ std::string TestPostgres::Query(const std::string& sql) const {
 
 void TestPostgres::Exec(const std::string& sql) const { Query(sql); }
 
+void TestPostgres::RunScript(const std::string& sql) const {
+  const Cluster& cluster = Cluster::Instance();
+  QProcess psql;
+  psql.start(QStringLiteral("psql"), {"-h", cluster.SocketDir(), "-p", QString::number(cluster.Port()), "-U", "pavlon",
+                                      "-d", "postgres", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-f", "-"});
+  psql.write(QByteArray::fromStdString(sql));
+  psql.closeWriteChannel();
+  psql.waitForFinished(120000);
+  if (psql.exitCode() != 0) throw std::runtime_error("psql failed: " + psql.readAllStandardError().toStdString());
+}
+
 std::string TestPostgres::Text(long long billNo, const std::string& column) const {
   return Query("SELECT " + column + " FROM ARLMYR WHERE Bill_No = " + std::to_string(billNo));
 }
