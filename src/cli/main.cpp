@@ -3,6 +3,7 @@
 #include "cli/console_platform.h"
 #include "cli/sample_data.h"
 #include "config/database_connection.h"
+#include "config/first_start.h"
 #include "config/settings_file.h"
 #include "config/shell_context.h"
 #include "posting/bill_table.h"
@@ -48,7 +49,8 @@ constexpr const char* kUsage =
     "  calc\n"
     "      evaluate penalty and interest rules: tab-separated lines on standard input\n"
     "  --version, --help\n"
-    "DIR is the program folder (default: the folder of pavlon-cli); CONN an ODBC DSN or connection string.\n"
+    "DIR is the program folder; its Pavlon folder holds the data (default: the folder of pavlon-cli when it holds\n"
+    "a Pavlon folder, else the per-user data folder ~/.local/share/Pavlon). CONN is an ODBC DSN or connection string.\n"
     "COMMAND --help describes one command. Exit status: 0 done, 1 failed while running, 2 usage error.\n";
 
 int Fail(const QString& message) {
@@ -89,6 +91,7 @@ class Arguments {
     if (given.size() < wanted)
       return UsageError(
           QStringLiteral("%1 is missing").arg(syntax_.positional[static_cast<size_t>(given.size())].first));
+    if (syntax_.options.contains(QStringLiteral("home"))) return ChooseHomeFolder();
     return std::nullopt;
   }
 
@@ -122,16 +125,21 @@ class Arguments {
     return std::nullopt;
   }
 
-  [[nodiscard]] ProgramFolder HomeFolder() const {
-    return ProgramFolder(IsSet(QStringLiteral("home")) ? Value(QStringLiteral("home"))
-                                                       : ProgramFolder::ExecutableFolder());
-  }
+  [[nodiscard]] const ProgramFolder& HomeFolder() const { return home_; }
 
  private:
+  // The folder of this run, made ready on a first start in the per-user data folder.
+  std::optional<int> ChooseHomeFolder() {
+    const QString home = QStringLiteral("home");
+    home_ = ProgramFolder::ForRun(IsSet(home) ? std::optional(Value(home)) : std::nullopt);
+    if (const QString error = PrepareProgramFolder(home_); !error.isEmpty()) return Fail(error);
+    return std::nullopt;
+  }
+
   static QCommandLineOption SharedOption(const QString& name) {
     // clang-format off
     static const QMap<QString, QPair<QString, QString>> kOptions = {
-        {QStringLiteral("home"), {QStringLiteral("The program folder; its Pavlon folder holds the settings, the extract and the journal."), QStringLiteral("DIR")}},
+        {QStringLiteral("home"), {QStringLiteral("The program folder; its Pavlon folder holds the settings, the extract and the journal (default: the folder of pavlon-cli when it holds a Pavlon folder, else ~/.local/share/Pavlon)."), QStringLiteral("DIR")}},
         {QStringLiteral("connect"), {QStringLiteral("An ODBC DSN or connection string to use instead of the remembered data source."), QStringLiteral("CONN")}},
         {QStringLiteral("port"), {QStringLiteral("The web server's FTP port (21)."), QStringLiteral("P")}},
         {QStringLiteral("year"), {QStringLiteral("The year of the extract being replaced, for its archive name (this year)."), QStringLiteral("YYYY")}},
@@ -161,6 +169,7 @@ class Arguments {
 
   Syntax syntax_;
   QCommandLineParser parser_;
+  ProgramFolder home_{QString()};
 };
 
 int Sample(const QStringList& rest) {
@@ -177,7 +186,7 @@ int Sample(const QStringList& rest) {
   if (!payments) return status;
   const auto seed = args.Whole(QStringLiteral("seed"), static_cast<int>(SampleOptions{}.seed), 0, kMost, status);
   if (!seed) return status;
-  const ProgramFolder folder = args.HomeFolder();
+  const ProgramFolder& folder = args.HomeFolder();
   if (const QString error = WriteSampleData(folder, {*bills, *payments, static_cast<unsigned>(*seed)});
       !error.isEmpty())
     return Fail(error);
@@ -337,5 +346,7 @@ int Run(const QStringList& all) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  // Names the per-user data folder ~/.local/share/Pavlon, the one the windows use too.
+  QCoreApplication::setApplicationName(QStringLiteral("Pavlon"));
   return pavlon::Run(QCoreApplication::arguments().mid(1));
 }
