@@ -91,7 +91,6 @@ class Arguments {
     if (given.size() < wanted)
       return UsageError(
           QStringLiteral("%1 is missing").arg(syntax_.positional[static_cast<size_t>(given.size())].first));
-    if (syntax_.options.contains(QStringLiteral("home"))) return ChooseHomeFolder();
     return std::nullopt;
   }
 
@@ -125,17 +124,17 @@ class Arguments {
     return std::nullopt;
   }
 
+  // Chooses the folder of this run and makes it ready on a first start in the
+  // per-user data folder. Called once the whole command line is known to be
+  // right, so that a usage error leaves nothing behind. Empty when ready.
+  [[nodiscard]] QString PrepareHomeFolder() {
+    const QString home = QStringLiteral("home");
+    home_ = ProgramFolder::ForRun(IsSet(home) ? std::optional(Value(home)) : std::nullopt);
+    return PrepareProgramFolder(home_);
+  }
   [[nodiscard]] const ProgramFolder& HomeFolder() const { return home_; }
 
  private:
-  // The folder of this run, made ready on a first start in the per-user data folder.
-  std::optional<int> ChooseHomeFolder() {
-    const QString home = QStringLiteral("home");
-    home_ = ProgramFolder::ForRun(IsSet(home) ? std::optional(Value(home)) : std::nullopt);
-    if (const QString error = PrepareProgramFolder(home_); !error.isEmpty()) return Fail(error);
-    return std::nullopt;
-  }
-
   static QCommandLineOption SharedOption(const QString& name) {
     // clang-format off
     static const QMap<QString, QPair<QString, QString>> kOptions = {
@@ -186,6 +185,7 @@ int Sample(const QStringList& rest) {
   if (!payments) return status;
   const auto seed = args.Whole(QStringLiteral("seed"), static_cast<int>(SampleOptions{}.seed), 0, kMost, status);
   if (!seed) return status;
+  if (const QString error = args.PrepareHomeFolder(); !error.isEmpty()) return Fail(error);
   const ProgramFolder& folder = args.HomeFolder();
   if (const QString error = WriteSampleData(folder, {*bills, *payments, static_cast<unsigned>(*seed)});
       !error.isEmpty())
@@ -223,6 +223,7 @@ int Import(const QStringList& rest) {
   const QString file = args.Positional(0);
   const QFileInfo info(file);
   if (!info.isFile() || !info.isReadable()) return Fail(QStringLiteral("cannot read the payment file %1").arg(file));
+  if (const QString error = args.PrepareHomeFolder(); !error.isEmpty()) return Fail(error);
   DatabaseConnection connection;
   if (QString error = Connect(args, connection); !error.isEmpty()) return Fail(error);
 
@@ -248,6 +249,7 @@ int DeletePayment(const QStringList& rest) {
   const qint64 billNo = args.Positional(0).toLongLong(&isNumber);
   if (!isNumber || billNo <= 0)
     return Arguments::BadValue(QStringLiteral("\"%1\" is not a bill number").arg(args.Positional(0)));
+  if (const QString error = args.PrepareHomeFolder(); !error.isEmpty()) return Fail(error);
   DatabaseConnection connection;
   if (QString error = Connect(args, connection); !error.isEmpty()) return Fail(error);
 
@@ -289,6 +291,7 @@ int Transfer(const QStringList& rest, bool newYear) {
   if (!port) return status;
   const auto year = args.Whole(QStringLiteral("year"), QDate::currentDate().year(), 1000, 9999, status);
   if (!year) return status;
+  if (const QString error = args.PrepareHomeFolder(); !error.isEmpty()) return Fail(error);
   ConsolePlatform platform;
   ShellContext context(args.HomeFolder(), platform);
   context.GetLastSqlFile();

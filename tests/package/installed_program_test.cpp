@@ -59,6 +59,12 @@ TEST_F(InstalledCliTest, DataLandsInThePerUserDataFolder) {
   EXPECT_FALSE(QFileInfo::exists(Bin("Pavlon")));
 }
 
+TEST_F(InstalledCliTest, AUsageErrorLeavesNoDataFolderBehind) {
+  const CliRun run = Sample({"--seed", "x"});
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_FALSE(QFileInfo::exists(DataHome()));
+}
+
 TEST_F(InstalledCliTest, APavlonFolderBesideTheProgramMakesAPortableCopy) {
   ASSERT_TRUE(QDir(Bin()).mkdir("Pavlon"));
   const CliRun run = Sample();
