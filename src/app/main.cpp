@@ -62,7 +62,7 @@ class CommandLine {
     return argument.size() > 2 && argument[0] == QLatin1Char('-') && argument[1].isLetter();
   }
 
-  std::optional<int> AnswerTextRequests() const {
+  [[nodiscard]] std::optional<int> AnswerTextRequests() const {
     if (parser_.isSet(QStringLiteral("help"))) {
       std::printf("%s", HelpText().toLocal8Bit().constData());
       return kSuccess;

@@ -35,7 +35,7 @@ ProgramFolder ProgramFolder::ForRun(const std::optional<QString>& homeOption) {
 ProgramFolder ProgramFolder::ForRun(const std::optional<QString>& homeOption, const QString& executableFolder,
                                     const QString& perUserFolder) {
   if (homeOption) return ProgramFolder(*homeOption);
-  const ProgramFolder beside(executableFolder);
+  ProgramFolder beside(executableFolder);
   if (QFileInfo(beside.PavlonDir()).isDir()) return beside;
   return PerUser(perUserFolder);
 }
