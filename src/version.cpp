@@ -1,5 +1,7 @@
 #include "version.h"
 
+#include "version_numbers.h"
+
 namespace pavlon {
-const char* VersionText() { return "Version 1.15 (build 15)"; }
+const char* VersionText() { return "Version " PAVLON_VERSION_MAJOR_MINOR " (build " PAVLON_VERSION_BUILD ")"; }
 }  // namespace pavlon

@@ -3,6 +3,7 @@
 #include "cli/console_platform.h"
 #include "cli/sample_data.h"
 #include "config/database_connection.h"
+#include "config/first_start.h"
 #include "config/settings_file.h"
 #include "config/shell_context.h"
 #include "posting/bill_table.h"
@@ -48,7 +49,8 @@ constexpr const char* kUsage =
     "  calc\n"
     "      evaluate penalty and interest rules: tab-separated lines on standard input\n"
     "  --version, --help\n"
-    "DIR is the program folder (default: the folder of pavlon-cli); CONN an ODBC DSN or connection string.\n"
+    "DIR is the program folder; its Pavlon folder holds the data (default: the folder of pavlon-cli when it holds\n"
+    "a Pavlon folder, else the per-user data folder ~/.local/share/Pavlon). CONN is an ODBC DSN or connection string.\n"
     "COMMAND --help describes one command. Exit status: 0 done, 1 failed while running, 2 usage error.\n";
 
 int Fail(const QString& message) {
@@ -122,16 +124,21 @@ class Arguments {
     return std::nullopt;
   }
 
-  [[nodiscard]] ProgramFolder HomeFolder() const {
-    return ProgramFolder(IsSet(QStringLiteral("home")) ? Value(QStringLiteral("home"))
-                                                       : ProgramFolder::ExecutableFolder());
+  // Chooses the folder of this run and makes it ready on a first start in the
+  // per-user data folder. Called once the whole command line is known to be
+  // right, so that a usage error leaves nothing behind. Empty when ready.
+  [[nodiscard]] QString PrepareHomeFolder() {
+    const QString home = QStringLiteral("home");
+    home_ = ProgramFolder::ForRun(IsSet(home) ? std::optional(Value(home)) : std::nullopt);
+    return PrepareProgramFolder(home_);
   }
+  [[nodiscard]] const ProgramFolder& HomeFolder() const { return home_; }
 
  private:
   static QCommandLineOption SharedOption(const QString& name) {
     // clang-format off
     static const QMap<QString, QPair<QString, QString>> kOptions = {
-        {QStringLiteral("home"), {QStringLiteral("The program folder; its Pavlon folder holds the settings, the extract and the journal."), QStringLiteral("DIR")}},
+        {QStringLiteral("home"), {QStringLiteral("The program folder; its Pavlon folder holds the settings, the extract and the journal (default: the folder of pavlon-cli when it holds a Pavlon folder, else ~/.local/share/Pavlon)."), QStringLiteral("DIR")}},
         {QStringLiteral("connect"), {QStringLiteral("An ODBC DSN or connection string to use instead of the remembered data source."), QStringLiteral("CONN")}},
         {QStringLiteral("port"), {QStringLiteral("The web server's port (21; 22 for SFTP)."), QStringLiteral("P")}},
         {QStringLiteral("secure"), {QStringLiteral("How to reach the web server this once, instead of the Secure setting: ftps (TLS), sftp (SSH) or off (the password in clear)."), QStringLiteral("MODE")}},
@@ -163,6 +170,7 @@ class Arguments {
 
   Syntax syntax_;
   QCommandLineParser parser_;
+  ProgramFolder home_{QString()};
 };
 
 int Sample(const QStringList& rest) {
@@ -179,7 +187,8 @@ int Sample(const QStringList& rest) {
   if (!payments) return status;
   const auto seed = args.Whole(QStringLiteral("seed"), static_cast<int>(SampleOptions{}.seed), 0, kMost, status);
   if (!seed) return status;
-  const ProgramFolder folder = args.HomeFolder();
+  if (const QString error = args.PrepareHomeFolder(); !error.isEmpty()) return Fail(error);
+  const ProgramFolder& folder = args.HomeFolder();
   if (const QString error = WriteSampleData(folder, {*bills, *payments, static_cast<unsigned>(*seed)});
       !error.isEmpty())
     return Fail(error);
@@ -216,6 +225,7 @@ int Import(const QStringList& rest) {
   const QString file = args.Positional(0);
   const QFileInfo info(file);
   if (!info.isFile() || !info.isReadable()) return Fail(QStringLiteral("cannot read the payment file %1").arg(file));
+  if (const QString error = args.PrepareHomeFolder(); !error.isEmpty()) return Fail(error);
   DatabaseConnection connection;
   if (QString error = Connect(args, connection); !error.isEmpty()) return Fail(error);
 
@@ -241,6 +251,7 @@ int DeletePayment(const QStringList& rest) {
   const qint64 billNo = args.Positional(0).toLongLong(&isNumber);
   if (!isNumber || billNo <= 0)
     return Arguments::BadValue(QStringLiteral("\"%1\" is not a bill number").arg(args.Positional(0)));
+  if (const QString error = args.PrepareHomeFolder(); !error.isEmpty()) return Fail(error);
   DatabaseConnection connection;
   if (QString error = Connect(args, connection); !error.isEmpty()) return Fail(error);
 
@@ -286,6 +297,7 @@ int Transfer(const QStringList& rest, bool newYear) {
   if (!secure.isNull() && !ParseSecureMode(secure)) {
     return Arguments::BadValue(QStringLiteral("--secure takes ftps, sftp or off, not \"%1\"").arg(secure));
   }
+  if (const QString error = args.PrepareHomeFolder(); !error.isEmpty()) return Fail(error);
   ConsolePlatform platform;
   ShellContext context(args.HomeFolder(), platform);
   context.GetLastSqlFile();
@@ -348,5 +360,7 @@ int Run(const QStringList& all) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  // Names the per-user data folder ~/.local/share/Pavlon, the one the windows use too.
+  QCoreApplication::setApplicationName(QStringLiteral("Pavlon"));
   return pavlon::Run(QCoreApplication::arguments().mid(1));
 }

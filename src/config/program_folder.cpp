@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace pavlon {
 namespace {
@@ -21,14 +22,38 @@ QString CaseBlindEntry(const QDir& dir, const QString& name, QDir::Filters kind)
 
 }  // namespace
 
-ProgramFolder::ProgramFolder(const QString& home) : home_(QDir(home).absolutePath()) {}
+ProgramFolder::ProgramFolder(const QString& home) : ProgramFolder(home, false) {}
+
+ProgramFolder::ProgramFolder(const QString& home, bool perUser) : home_(QDir(home).absolutePath()), perUser_(perUser) {}
+
+ProgramFolder ProgramFolder::PerUser(const QString& dataFolder) { return {dataFolder, true}; }
+
+ProgramFolder ProgramFolder::ForRun(const std::optional<QString>& homeOption) {
+  return ForRun(homeOption, ExecutableFolder(), PerUserDataFolder());
+}
+
+ProgramFolder ProgramFolder::ForRun(const std::optional<QString>& homeOption, const QString& executableFolder,
+                                    const QString& perUserFolder) {
+  if (homeOption) return ProgramFolder(*homeOption);
+  ProgramFolder beside(executableFolder);
+  if (QFileInfo(beside.PavlonDir()).isDir()) return beside;
+  return PerUser(perUserFolder);
+}
 
 QString ProgramFolder::ExecutableFolder() {
   if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
   return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', 0, -2);
 }
 
+QString ProgramFolder::PerUserDataFolder() {
+  // Qt builds the name from the organization and application names; with no
+  // organization set, and the application called "Pavlon" by both programs, it
+  // is <data home>/Pavlon.
+  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
 QString ProgramFolder::PavlonDir() const {
+  if (perUser_) return home_;
   const QDir home(home_);
   return home.filePath(CaseBlindEntry(home, QStringLiteral("Pavlon"), QDir::Dirs));
 }
