@@ -139,6 +139,12 @@ def make_handler(authorizer, args):
         TestFTPHandler.dtp_handler = ReadableWhileAcceptingDTPHandler
         TestFTPHandler.tls_control_required = True
         TestFTPHandler.tls_data_required = True
+        # TLS 1.3 servers send session tickets after the handshake; a client that
+        # uploads never reads them, so its close of the data connection becomes a
+        # reset, and a server that lags behind loses the file's last unread bytes.
+        # TLS 1.2 keeps the test's uploads whole on a loaded machine.
+        from OpenSSL import SSL
+        TestFTPHandler.ssl_options = TLS_FTPHandler.ssl_options | SSL.OP_NO_TLSv1_3
     TestFTPHandler.auth_failed_timeout = 0  # answer a wrong password at once
     return TestFTPHandler
 
