@@ -47,6 +47,7 @@ class StandardShellWindow : public QMainWindow {
  public slots:
   void FileOpen();
   void DeletePaymnt();
+  void QuotePayoff();
   void SetUpParams();
   void UpLoadFile();
   void StartNewYear();
