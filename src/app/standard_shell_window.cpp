@@ -114,7 +114,8 @@ void StandardShellWindow::DeletePaymnt() {
 
 void StandardShellWindow::QuotePayoff() {
   auto* window = new PayoffQuoteWin(context_);
-  connect(this, &StandardShellWindow::ConnectionChanged, window, &PayoffQuoteWin::ClearList);
+  connect(this, &StandardShellWindow::ConnectionChanged, window, &PayoffQuoteWin::ForgetListOfAnotherConnection);
+  connect(mdiArea_, &QMdiArea::subWindowActivated, window, &PayoffQuoteWin::ForgetListOfAnotherConnection);
   ShowChild(window);
 }
 

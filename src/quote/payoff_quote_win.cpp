@@ -123,6 +123,7 @@ void PayoffQuoteWin::Search() {
     return;
   }
   const BillSearch search = BillSearch::FromEntries(wsBillNo(), wsSBL());
+  listedFrom_ = ConnectionInUse();
   try {
     BillTable table(context_.oConn->Database());
     list_->Bind(table.SearchBills(search.billNo, search.sbl), ListSelection::FirstRow);
@@ -132,7 +133,16 @@ void PayoffQuoteWin::Search() {
   }
 }
 
-void PayoffQuoteWin::ClearList() { list_->Bind({}, ListSelection::None); }
+bool PayoffQuoteWin::ForgetListOfAnotherConnection() {
+  if (list_->Model().rowCount() == 0 || ConnectionInUse() == listedFrom_) return false;
+  list_->Bind({}, ListSelection::None);
+  return true;
+}
+
+QString PayoffQuoteWin::ConnectionInUse() const {
+  if (!context_.oConn || !context_.oConn->IsConnected()) return {};
+  return context_.oConn->Database().connectionName() + QLatin1Char('\n') + context_.oConn->DataSourceName();
+}
 
 void PayoffQuoteWin::UpdateQuote() {
   const std::optional<BillRecord> bill = list_->CurrentBill();

@@ -59,13 +59,16 @@ class PayoffQuoteWin : public QWidget {
   void Search();
   // Asks for a printer (or a PDF file) and prints the quote on show.
   void Print();
-  // Empties the list: after the shell changed its connection its rows may be another table's bills.
-  void ClearList();
+  // Empties the list when the shell's connection is no longer the one it was read from (another
+  // data source, a new year's extract): its rows may be another table's bills. True when emptied.
+  bool ForgetListOfAnotherConnection();
 
  private:
   QWidget* BuildSearch();
   QWidget* BuildBreakdown();
   void UpdateQuote();
+  // Which connection the shell has now: its name and data source; empty when not connected.
+  [[nodiscard]] QString ConnectionInUse() const;
 
   ShellContext& context_;
   QLineEdit* billNo_;
@@ -77,6 +80,7 @@ class PayoffQuoteWin : public QWidget {
   QMap<QuoteLine, QLabel*> values_;
   QPushButton* print_;
   std::optional<PayoffQuote> quote_;
+  QString listedFrom_;  // ConnectionInUse() when the list was read
 };
 
 }  // namespace pavlon

@@ -175,15 +175,26 @@ class PayoffQuoteWinTest : public QObject {
     QVERIFY(Words(*win->Document()).startsWith(QLatin1String("Payoff Quote as of")));
   }
 
-  void aNewConnectionEmptiesTheList() {
+  void aListReadOverAnotherConnectionIsEmptied() {
     Shell shell;
     PayoffQuoteWin* win = shell.OpenFromMenu();
     win->wsBillNo(QStringLiteral("7"));
     QTest::mouseClick(win->SearchButton(), Qt::LeftButton);
     QVERIFY(win->CurrentQuote());
-    emit shell.window.ConnectionChanged();
+    shell.platform.dataSourceAnswers.push_back(shell.extract.ConnectionString());
+    QVERIFY(shell.window.SetConnection());
     QCOMPARE(win->SubForm()->Model().rowCount(), 0);
     QVERIFY(!win->CurrentQuote());
+
+    // Replaced behind the shell's back (as a new year's download does): emptied when windows change.
+    QTest::mouseClick(win->SearchButton(), Qt::LeftButton);
+    QCOMPARE(win->SubForm()->Model().rowCount(), 1);
+    shell.platform.dataSourceAnswers.push_back(shell.extract.ConnectionString());
+    QVERIFY(shell.window.Context().SetConnection());
+    QCOMPARE(win->SubForm()->Model().rowCount(), 1);
+    shell.window.RunCommand(QStringLiteral("SetUpParams"));
+    QCOMPARE(win->SubForm()->Model().rowCount(), 0);
+    QVERIFY(!win->PrintButton()->isEnabled());
   }
 };
 
