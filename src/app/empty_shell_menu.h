@@ -24,10 +24,11 @@ struct MenuItemSpec {
 
 inline constexpr MenuItemSpec kSeparator{"", 0, "", "", "", 0, ""};
 
-inline constexpr std::array<MenuItemSpec, 12> kEmptyShellMenuItems = {{
+inline constexpr std::array<MenuItemSpec, 13> kEmptyShellMenuItems = {{
     {"&Open...\tCtrl+O", 32001, "FileOpen", "Open a file", "File_Open", 2, "Open File"},
     kSeparator,
     {"Delete Payment", 8671, "DeletePaymnt", "", "", 121, "Delete"},
+    {"Payoff Quote...", 8672, "QuotePayoff", "Quote the amount due on a date", "", 0, "Payoff Quote"},
     kSeparator,
     {"Set Up", 8673, "SetUpParams", "", "", 7, "Set Up"},
     {"Data Source...", 8674, "DataSource", "Connect to another database", "", 0, "Data Source"},

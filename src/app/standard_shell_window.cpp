@@ -5,6 +5,7 @@
 #include "app/help_about.h"
 #include "config/set_up_win.h"
 #include "posting/payment_import.h"
+#include "quote/payoff_quote_win.h"
 #include "reversal/delete_pay_win.h"
 #include "transfer/my_ftp_new_yr_win.h"
 
@@ -141,6 +142,13 @@ void StandardShellWindow::DeletePaymnt() {
   // reconnects, and otherwise (a transfer window reconnects, then closes) when windows change.
   connect(this, &StandardShellWindow::ConnectionChanged, window, &DeletePayWin::ForgetListOfAnotherConnection);
   connect(mdiArea_, &QMdiArea::subWindowActivated, window, &DeletePayWin::ForgetListOfAnotherConnection);
+  ShowChild(window);
+}
+
+void StandardShellWindow::QuotePayoff() {
+  auto* window = new PayoffQuoteWin(context_);
+  connect(this, &StandardShellWindow::ConnectionChanged, window, &PayoffQuoteWin::ForgetListOfAnotherConnection);
+  connect(mdiArea_, &QMdiArea::subWindowActivated, window, &PayoffQuoteWin::ForgetListOfAnotherConnection);
   ShowChild(window);
 }
 

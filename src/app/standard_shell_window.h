@@ -51,6 +51,7 @@ class StandardShellWindow : public QMainWindow {
  public slots:
   void FileOpen();
   void DeletePaymnt();
+  void QuotePayoff();
   void SetUpParams();
   // Reconnects through the data-source prompt; the connection in use stays when it is cancelled.
   void DataSource();

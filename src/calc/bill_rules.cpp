@@ -28,7 +28,10 @@ AmountDue AmountDueOn(const BillTerms& bill, const Date& as_of) {
   const DescCodeRules& rules = RulesOf(bill.desc_code);
   const Decimal penalty = Penalty(charged, rules, as_of, Date());
   const Decimal interest = Interest(charged, rules, as_of, Date());
-  return {bill.amount + penalty + interest, PeriodEnd(charged, rules, as_of)};
+  return {.amount = bill.amount + penalty + interest,
+          .due_date = PeriodEnd(charged, rules, as_of),
+          .penalty = penalty,
+          .interest = interest};
 }
 
 int64_t FourDigitTaxYear(std::string_view text) {

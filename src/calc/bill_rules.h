@@ -42,10 +42,13 @@ struct BillTerms {
 struct AmountDue {
   Decimal amount;  // the bill's amount plus penalty plus interest
   Date due_date;   // the last day this amount holds; empty when the calendar gives none
+  Decimal penalty;
+  Decimal interest;
 };
 
-// What the bill costs when paid in the penalty period containing as_of; with
-// an empty as_of (no tax year), the bill's amount and no date.
+// What the bill costs when paid in the penalty period containing as_of, and
+// how that amount is made up; with an empty as_of (no tax year), the bill's
+// amount and no date.
 [[nodiscard]] AmountDue AmountDueOn(const BillTerms& bill, const Date& as_of);
 
 // A tax year written as exactly four digits; any other text gives 0, a year

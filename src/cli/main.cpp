@@ -1,6 +1,7 @@
 // pavlon-cli: the engines of Pavlon without windows.
 #include "cli/calc_command.h"
 #include "cli/console_platform.h"
+#include "cli/quote_command.h"
 #include "cli/sample_data.h"
 #include "config/database_connection.h"
 #include "config/first_start.h"
@@ -42,6 +43,8 @@ constexpr const char* kUsage =
     "  delete-payment BILL [--home DIR] [--connect CONN]\n"
     "      delete the payment of bill BILL and write its fresh schedule; the old payment is kept in "
     "DeletedPayments.csv\n"
+    "  quote BILL [--date mm/dd/yyyy] [--sbl SBL] [--home DIR] [--connect CONN]\n"
+    "      what bill BILL (or, with --sbl instead, each bill of the parcel) owes when paid on the date (today)\n"
     "  upload [--home DIR] [--port P] [--secure ftps|sftp|off] [--ca-file PEM]\n"
     "      send the extract to the web server with the settings' address and upload account\n"
     "  new-year [--home DIR] [--port P] [--year YYYY] [--secure ftps|sftp|off] [--ca-file PEM]\n"
@@ -67,6 +70,7 @@ class Arguments {
     const char* description;
     std::vector<std::pair<QString, QString>> positional;  // the required arguments in order: name, meaning
     QStringList options;                                  // names among the shared options below
+    bool positionalOptional = false;                      // an option may stand in for the positional arguments
   };
 
   explicit Arguments(const Syntax& syntax) : syntax_(syntax) {
@@ -88,7 +92,7 @@ class Arguments {
     const QStringList given = parser_.positionalArguments();
     const auto wanted = static_cast<qsizetype>(syntax_.positional.size());
     if (given.size() > wanted) return UsageError(QStringLiteral("unexpected argument \"%1\"").arg(given.value(wanted)));
-    if (given.size() < wanted)
+    if (given.size() < wanted && !syntax_.positionalOptional)
       return UsageError(
           QStringLiteral("%1 is missing").arg(syntax_.positional[static_cast<size_t>(given.size())].first));
     return std::nullopt;
@@ -147,6 +151,8 @@ class Arguments {
         {QStringLiteral("bills"), {QStringLiteral("Bills in the sample extract."), QStringLiteral("N")}},
         {QStringLiteral("payments"), {QStringLiteral("Records in the sample payment file."), QStringLiteral("M")}},
         {QStringLiteral("seed"), {QStringLiteral("Seed of the sample's random numbers."), QStringLiteral("S")}},
+        {QStringLiteral("date"), {QStringLiteral("The day the bill is paid on (today)."), QStringLiteral("mm/dd/yyyy")}},
+        {QStringLiteral("sbl"), {QStringLiteral("Quote every bill of this parcel instead of one bill number."), QStringLiteral("SBL")}},
     };
     // clang-format on
     const auto option = kOptions.value(name);
@@ -262,6 +268,38 @@ int DeletePayment(const QStringList& rest) {
   return kSuccess;
 }
 
+int Quote(const QStringList& rest) {
+  Arguments args({"quote",
+                  "Prints what bill BILL, or each bill of the parcel --sbl, owes when paid on the date: penalty, "
+                  "interest, total due and the last day that total holds.",
+                  {{QStringLiteral("BILL"), QStringLiteral("The number of the bill to quote; left off with --sbl.")}},
+                  {"date", "sbl", "home", "connect"},
+                  true});
+  if (const auto done = args.Parse(rest)) return *done;
+  const QString billText = args.Positional(0);
+  const bool bySbl = args.IsSet(QStringLiteral("sbl"));
+  if (bySbl == !billText.isEmpty()) return args.UsageError(QStringLiteral("give either BILL or --sbl"));
+  QuoteTarget target;
+  if (bySbl) {
+    target.sbl = args.Value(QStringLiteral("sbl")).trimmed();
+    if (target.sbl.isEmpty()) return Arguments::BadValue(QStringLiteral("--sbl needs an SBL"));
+  } else {
+    bool isNumber = false;
+    target.billNo = billText.toLongLong(&isNumber);
+    if (!isNumber || target.billNo <= 0)
+      return Arguments::BadValue(QStringLiteral("\"%1\" is not a bill number").arg(billText));
+  }
+  const QDate today = QDate::currentDate();
+  std::optional<Date> asOf = Date::FromYmd(today.year(), today.month(), today.day());
+  if (args.IsSet(QStringLiteral("date"))) asOf = QuoteDateArgument(args.Value(QStringLiteral("date")));
+  if (!asOf)
+    return Arguments::BadValue(
+        QStringLiteral("\"%1\" is not a date mm/dd/yyyy").arg(args.Value(QStringLiteral("date"))));
+  DatabaseConnection connection;
+  if (QString error = Connect(args, connection); !error.isEmpty()) return Fail(error);
+  return RunQuoteCommand(connection.Database(), target, *asOf, std::cout, std::cerr);
+}
+
 int ReportTransfer(const TransferResult& result) {
   for (const QString& step : result.done) std::printf("%s\n", step.toLocal8Bit().constData());
   if (!result.warning.isEmpty()) std::fprintf(stderr, "warning: %s\n", result.warning.toLocal8Bit().constData());
@@ -345,6 +383,7 @@ int Run(const QStringList& all) {
   if (command == QLatin1String("sample")) return Sample(rest);
   if (command == QLatin1String("import")) return Import(rest);
   if (command == QLatin1String("delete-payment")) return DeletePayment(rest);
+  if (command == QLatin1String("quote")) return Quote(rest);
   if (command == QLatin1String("upload")) return Transfer(rest, false);
   if (command == QLatin1String("new-year")) return Transfer(rest, true);
   if (command.isEmpty()) {

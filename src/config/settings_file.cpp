@@ -219,6 +219,12 @@ QString SettingsFile::Read(const char* key) const {
   return stored ? QString::fromUtf8(stored) : DefaultSetting(key);
 }
 
+QString SettingsFile::ReadInSection(const char* section, const char* key) const {
+  CSimpleIniA ini;
+  const char* stored = LoadIni(ini, Path()) ? ini.GetValue(section, key, nullptr) : nullptr;
+  return stored ? QString::fromUtf8(stored) : QString();
+}
+
 QString SettingsFile::Write(const std::vector<std::pair<const char*, QString>>& values) const {
   const QString path = Path();
   if (!folder_.EnsurePavlonDir()) return QStringLiteral("Cannot create the folder %1").arg(folder_.PavlonDir());

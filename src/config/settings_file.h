@@ -24,6 +24,10 @@ inline constexpr const char* kCAFile = "CAFile";    // PEM certificates trusted 
 inline constexpr const char* kHostKey = "HostKey";  // the SFTP server's host key fingerprint
 }  // namespace settings_key
 
+// The office's own name, printed at the head of a payoff quote: [Office] Name=.
+inline constexpr const char* kOfficeSection = "Office";
+inline constexpr const char* kOfficeNameKey = "Name";
+
 // The office's web host. A documentation address, so that an unconfigured
 // installation can never send the extract anywhere real.
 inline constexpr const char* kDefaultWebServerAddress = "192.0.2.10";
@@ -50,6 +54,8 @@ class SettingsFile {
   [[nodiscard]] const ProgramFolder& Folder() const { return folder_; }
 
   [[nodiscard]] QString Read(const char* key) const;
+  // A key of another section, as stored; empty when the file, section or key is missing.
+  [[nodiscard]] QString ReadInSection(const char* section, const char* key) const;
   // Writes the keys in the order given; returns an error text naming the file, empty on success.
   // A file whose other content the rewrite could not keep whole (a NUL byte, a
   // line that is no setting, a key given twice) is left byte for byte as it

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calc/bill_rules.h"
 #include "calc/date.h"
 #include "posting/bill.h"
 
@@ -8,6 +9,17 @@
 #include <array>
 
 namespace pavlon {
+
+// What the bill owes when paid on asOf: the penalty, the interest, their sum
+// with the whole BillAmt, and the last day that sum holds. The recalculation,
+// the payment deletion and the payoff quote all ask this one function, so a
+// quote for January 3, February 3 or March 3 of the tax year is the stored
+// schedule to the cent. A bill without a four-digit tax year owes its BillAmt on every day, with no date.
+[[nodiscard]] AmountDue AmountDueOn(const ScheduleInputs& bill, const Date& asOf);
+
+// What the rules read from a bill as the delete-payment list and the quote read
+// it. The list does not read Fees; no rule reads them either, so 0.00 stands in.
+[[nodiscard]] ScheduleInputs ScheduleInputsOf(const BillRecord& bill);
 
 // The three stages of an unpaid bill: what it costs if paid by the end of the
 // penalty period containing January 3, February 3 and March 3 of its tax year

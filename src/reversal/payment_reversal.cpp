@@ -11,11 +11,6 @@ namespace {
 
 constexpr const char* kNotDeleted = "Payment NOT deleted: ";
 
-ScheduleInputs ScheduleInputsOf(const BillRecord& bill) {
-  // The fees do not enter the penalty; a deletion hands the rules 0.00 for them.
-  return {bill.billAmt, bill.credit, Decimal(), bill.fileKey, bill.taxYr, bill.descCode, bill.schoolCode};
-}
-
 QString Caption(const QString& sbl, qint64 billNo) {
   return sbl + QStringLiteral(" Bill # ") + QString::number(billNo);
 }

@@ -51,6 +51,10 @@ class ShellWindowTest : public QObject {
                             << ""
                             << "Delete"
                             << "";
+    QTest::newRow("quote") << "Payoff Quote..." << 8672 << "QuotePayoff"
+                           << "Quote the amount due on a date"
+                           << "Payoff Quote"
+                           << "";
     QTest::newRow("sep2") << "" << 0 << ""
                           << ""
                           << ""
@@ -104,10 +108,10 @@ class ShellWindowTest : public QObject {
     QCOMPARE(window.menuBar()->actions().size(), 1);
     QCOMPARE(window.menuBar()->actions().first()->text(), QStringLiteral("&File"));
     const QList<QAction*> items = window.Menu()->FileMenu()->actions();
-    QCOMPARE(items.size(), 13);
-    const int row = QTest::currentDataTag() == QByteArray("about") ? 12 : [&] {
-      static const QList<QByteArray> tags = {"open", "sep1",   "delete", "sep2",    "setup", "datasource",
-                                             "sep3", "upload", "sep4",   "newyear", "sep5",  "exit"};
+    QCOMPARE(items.size(), 14);
+    const int row = QTest::currentDataTag() == QByteArray("about") ? 13 : [&] {
+      static const QList<QByteArray> tags = {"open", "sep1",   "delete", "quote",   "sep2", "setup", "datasource",
+                                             "sep3", "upload", "sep4",   "newyear", "sep5", "exit"};
       return static_cast<int>(tags.indexOf(QTest::currentDataTag()));
     }();
     QAction* item = items.at(row);
