@@ -189,8 +189,9 @@ class PayoffQuoteWinTest : public QObject {
     // Replaced behind the shell's back (as a new year's download does): emptied when windows change.
     QTest::mouseClick(win->SearchButton(), Qt::LeftButton);
     QCOMPARE(win->SubForm()->Model().rowCount(), 1);
-    shell.platform.dataSourceAnswers.push_back(shell.extract.ConnectionString());
-    QVERIFY(shell.window.Context().SetConnection());
+    auto fresh = std::make_unique<DatabaseConnection>();
+    QVERIFY(fresh->Connect(shell.extract.ConnectionString()).isEmpty());
+    shell.window.Context().oConn = std::move(fresh);
     QCOMPARE(win->SubForm()->Model().rowCount(), 1);
     shell.window.RunCommand(QStringLiteral("SetUpParams"));
     QCOMPARE(win->SubForm()->Model().rowCount(), 0);
