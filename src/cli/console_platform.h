@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform_services.h"
+#include "posting/import_observer.h"
 
 namespace pavlon {
 
@@ -14,6 +15,24 @@ class ConsolePlatform : public PlatformServices {
   void SetWaitPointer(bool) override {}
   void ShowStatus(const QString&) override {}
   void ShowNotice(const QString& text) override;
+};
+
+// The import's two phases as one line on standard error, rewritten in place as
+// the run goes on, and only when standard error is a terminal: a log file or a
+// pipe gets nothing extra.
+class TerminalProgress : public ImportObserver {
+ public:
+  TerminalProgress();
+  [[nodiscard]] bool Wanted() const { return onTerminal_; }
+  [[nodiscard]] bool KeepGoing(ImportPhase phase, qint64 done, qint64 total) override;
+  // Takes the line away, so that what follows starts on a clean line.
+  void Clear();
+
+ private:
+  bool onTerminal_;
+  bool shown_ = false;
+  ImportPhase phase_ = ImportPhase::kPosting;
+  qint64 lastPercent_ = -1;
 };
 
 }  // namespace pavlon

@@ -39,10 +39,10 @@ inline constexpr int kPostingBatch = 2000;
 // Posts a TCWEBFMA payment file to the bill table, then recomputes the amounts
 // due of every unpaid bill. A file whose first record is not a payment record
 // is refused before anything changes. Records whose bill cannot be found, or
-// which could not be posted, are shown to the user one by one; the run goes
-// on. A database error or a read error of the file stops the run. Work is
-// committed in batches: a run that stops half-way leaves whole records
-// posted, and running the same file again ends in the same state.
+// which could not be posted, are shown to the user one by one until the user
+// asks for no more of them for this file; the run goes on. A database error or a read error of the file stops the run.
+// Work is committed in batches: a run that stops half-way leaves whole records posted, and running the same file again
+// ends in the same state.
 class PaymentImport {
  public:
   // `lockGiveUp`: how long a statement waits for a database another program holds locked.
@@ -64,6 +64,8 @@ class PaymentImport {
   [[nodiscard]] RecordOutcome PostRecord(std::string_view text, LoadTotals& totals);
   // Tells the user and the observer what became of one piece of the file.
   void Settle(const RecordOutcome& outcome, const LoadTotals& totals);
+  // A record's message, unless the user asked for no more of them for this file.
+  void ShowRecordMessage(const QString& caption, const QString& text);
   // Stops the run when the observer asks it to.
   void CheckKeepGoing(ImportPhase phase, qint64 done, qint64 total);
 
@@ -71,7 +73,8 @@ class PaymentImport {
   PlatformServices& platform_;
   ImportObserver unwatched_;
   ImportObserver* observer_ = &unwatched_;
-  QString fileName_;  // the file being posted
+  QString fileName_;               // the file being posted
+  bool quietForThisFile_ = false;  // the user chose "Don't show more for this file"
 };
 
 // The text of the load-totals box, lines ended by line feed then carriage return.
