@@ -39,10 +39,10 @@ inline constexpr int kPostingBatch = 2000;
 // Posts a TCWEBFMA payment file to the bill table, then recomputes the amounts
 // due of every unpaid bill. A file whose first record is not a payment record
 // is refused before anything changes. Records whose bill cannot be found, or
-// which could not be posted, are shown to the user one by one until the user
-// asks for no more of them for this file; the run goes on. A database error or a read error of the file stops the run.
-// Work is committed in batches: a run that stops half-way leaves whole records posted, and running the same file again
-// ends in the same state.
+// which could not be posted, are shown to the user one by one; the run goes
+// on. A database error or a read error of the file stops the run. Work is
+// committed in batches: a run that stops half-way leaves whole records
+// posted, and running the same file again ends in the same state.
 class PaymentImport {
  public:
   // `lockGiveUp`: how long a statement waits for a database another program holds locked.
