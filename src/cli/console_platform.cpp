@@ -6,11 +6,15 @@
 
 namespace pavlon {
 
-void ConsolePlatform::ShowMessage(const QString& caption, const QString&, MessageIcon) {
-  std::fprintf(stderr, "%s\n", caption.toLocal8Bit().constData());
-}
+void ConsolePlatform::ShowMessage(const QString& caption, const QString&, MessageIcon) { PrintLine(caption); }
 
-void ConsolePlatform::ShowNotice(const QString& text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); }
+void ConsolePlatform::ShowNotice(const QString& text) { PrintLine(text); }
+
+void ConsolePlatform::PrintLine(const QString& text) {
+  // The progress line is taken away first and drawn again at the next step.
+  if (progress_ != nullptr) progress_->Clear();
+  std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
 
 TerminalProgress::TerminalProgress() : onTerminal_(isatty(STDERR_FILENO) == 1) {}
 
@@ -33,6 +37,7 @@ void TerminalProgress::Clear() {
   std::fputs("\r\033[K", stderr);
   std::fflush(stderr);
   shown_ = false;
+  lastPercent_ = -1;
 }
 
 }  // namespace pavlon

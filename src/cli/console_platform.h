@@ -7,14 +7,23 @@ namespace pavlon {
 
 // pavlon-cli's answers: each message box's caption is one line on standard
 // error; there is nobody to pick a file or a data source.
+class TerminalProgress;
+
 class ConsolePlatform : public PlatformServices {
  public:
+  // The progress line a message must not run into; none by default.
+  void SetProgress(TerminalProgress* progress) { progress_ = progress; }
   void ShowMessage(const QString& caption, const QString& text, MessageIcon icon) override;
   std::optional<QString> OpenFileName(const QString&, const QString&, const QString&) override { return std::nullopt; }
   std::optional<QString> ChooseDataSource(const DataSourceChoices&) override { return std::nullopt; }
   void SetWaitPointer(bool) override {}
   void ShowStatus(const QString&) override {}
   void ShowNotice(const QString& text) override;
+
+ private:
+  void PrintLine(const QString& text);
+
+  TerminalProgress* progress_ = nullptr;
 };
 
 // The import's two phases as one line on standard error, rewritten in place as

@@ -238,6 +238,7 @@ int Import(const QStringList& rest) {
                                        : DefaultReportPaths(folder, facts.startedAt);
   ConsolePlatform platform;
   TerminalProgress progress;
+  platform.SetProgress(&progress);
   PostingReport report(progress.Wanted() ? &progress : nullptr);
   PaymentImport import(connection.Database(), platform);
   import.SetObserver(&report);
