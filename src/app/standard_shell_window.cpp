@@ -3,8 +3,8 @@
 #include "app/artwork.h"
 #include "app/empty_shell_menu.h"
 #include "app/help_about.h"
+#include "app/payment_file_posting.h"
 #include "config/set_up_win.h"
-#include "posting/payment_import.h"
 #include "quote/payoff_quote_win.h"
 #include "reversal/delete_pay_win.h"
 #include "transfer/my_ftp_new_yr_win.h"
@@ -115,21 +115,8 @@ void StandardShellWindow::DoOpenFile(const QString& fileName, bool /*readOnly*/)
                            MessageIcon::Exclamation);
     return;
   }
-  PaymentImport import(context_.oConn->Database(), Platform());
-  const ImportOutcome outcome = import.Run(fileName);
-  if (outcome.notPaymentFile) {
-    Platform().ShowMessage(QStringLiteral("Not a payment file"), outcome.error, MessageIcon::Exclamation);
-    return;
-  }
-  if (!outcome.completed) {
-    Platform().ShowMessage(QStringLiteral("Posting of %1 stopped").arg(fileName),
-                           outcome.error + QStringLiteral("\n\rWork not yet committed was rolled back."),
-                           MessageIcon::Exclamation);
-    return;
-  }
-  Platform().ShowMessage(QString::fromLatin1(kLoadTotalsCaption), LoadTotalsText(outcome.totals),
-                         MessageIcon::Question);
-  UpLoadFile();
+  // The posting runs on its own connection; the window's connection stays idle meanwhile.
+  if (PostPaymentFile(this, context_, fileName)) UpLoadFile();
 }
 
 bool StandardShellWindow::SetConnection() { return context_.SetConnection(); }

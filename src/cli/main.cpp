@@ -9,6 +9,9 @@
 #include "config/shell_context.h"
 #include "posting/bill_table.h"
 #include "posting/payment_import.h"
+#include "posting/posted_files_log.h"
+#include "posting/posting_report.h"
+#include "posting/posting_report_files.h"
 #include "reversal/payment_reversal.h"
 #include "transfer/extract_upload.h"
 #include "transfer/new_year_download.h"
@@ -19,9 +22,11 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -38,8 +43,9 @@ constexpr const char* kUsage =
     "usage: pavlon-cli COMMAND [options] [arguments]\n"
     "  sample [--home DIR] [--bills N] [--payments M] [--seed S]\n"
     "      write a sample extract, payment file TCWEBFMA and settings under DIR/Pavlon\n"
-    "  import FILE [--home DIR] [--connect CONN]\n"
-    "      post a TCWEBFMA payment file and recompute the amounts due of unpaid bills\n"
+    "  import FILE [--home DIR] [--connect CONN] [--report PATH] [--again]\n"
+    "      post a TCWEBFMA payment file and recompute the amounts due of unpaid bills; a posting report\n"
+    "      (CSV and PDF) goes to DIR/Pavlon/Reports; a file posted before is refused unless --again is given\n"
     "  delete-payment BILL [--home DIR] [--connect CONN]\n"
     "      delete the payment of bill BILL and write its fresh schedule; the old payment is kept in "
     "DeletedPayments.csv\n"
@@ -153,6 +159,8 @@ class Arguments {
         {QStringLiteral("seed"), {QStringLiteral("Seed of the sample's random numbers."), QStringLiteral("S")}},
         {QStringLiteral("date"), {QStringLiteral("The day the bill is paid on (today)."), QStringLiteral("mm/dd/yyyy")}},
         {QStringLiteral("sbl"), {QStringLiteral("Quote every bill of this parcel instead of one bill number."), QStringLiteral("SBL")}},
+        {QStringLiteral("report"), {QStringLiteral("Where the posting report's CSV goes (its PDF beside it) instead of Pavlon/Reports."), QStringLiteral("PATH")}},
+        {QStringLiteral("again"), {QStringLiteral("Post a file that was posted before."), QString()}},
     };
     // clang-format on
     const auto option = kOptions.value(name);
@@ -226,21 +234,39 @@ int Import(const QStringList& rest) {
   Arguments args({"import",
                   "Posts a TCWEBFMA payment file and recomputes the amounts due of unpaid bills.",
                   {{QStringLiteral("FILE"), QStringLiteral("The payment file (TCWEBFMA) to post.")}},
-                  {"home", "connect"}});
+                  {"home", "connect", "report", "again"}});
   if (const auto done = args.Parse(rest)) return *done;
   const QString file = args.Positional(0);
   const QFileInfo info(file);
   if (!info.isFile() || !info.isReadable()) return Fail(QStringLiteral("cannot read the payment file %1").arg(file));
   if (const QString error = args.PrepareHomeFolder(); !error.isEmpty()) return Fail(error);
+  const ProgramFolder folder = args.HomeFolder();
+  const PaymentFileFacts facts = ReadPaymentFileFacts(file, QDateTime::currentDateTime());
+  // A second posting would bring back a payment deleted since the first.
+  if (const auto earlier = PostedFilesLog(folder).LastFinished(facts.fingerprint);
+      earlier && !args.IsSet(QStringLiteral("again")))
+    return Fail(
+        PostAgainQuestion(file, *earlier)
+            .replace(QStringLiteral("Post it again?"), QStringLiteral("Not posted again; give --again to post it.")));
   DatabaseConnection connection;
   if (QString error = Connect(args, connection); !error.isEmpty()) return Fail(error);
 
+  const PostingReportPaths paths = args.IsSet(QStringLiteral("report"))
+                                       ? ReportPathsBeside(args.Value(QStringLiteral("report")))
+                                       : DefaultReportPaths(folder, facts.startedAt);
   ConsolePlatform platform;
+  TerminalProgress progress;
+  platform.SetProgress(&progress);
+  PostingReport report(progress.Wanted() ? &progress : nullptr);
   PaymentImport import(connection.Database(), platform);
+  import.SetObserver(&report);
   const ImportOutcome outcome = import.Run(file);
+  progress.Clear();
   if (outcome.notPaymentFile) return Fail(outcome.error);
-  if (!outcome.completed) return Fail(QStringLiteral("import of %1 stopped: %2").arg(file, outcome.error));
-  QString text = LoadTotalsText(outcome.totals);
+  if (const QString problems = WritePostingRecords(folder, paths, facts, report, outcome); !problems.isEmpty())
+    std::fprintf(stderr, "warning: %s\n", problems.toLocal8Bit().constData());
+  if (!outcome.completed) return Fail(StopNote(outcome, report.Counts()) + QStringLiteral(" Report: ") + paths.csv);
+  QString text = LoadTotalsText(outcome.totals) + CountsText(report.Counts(), paths.csv);
   text.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
   std::printf("%s\n%s", kLoadTotalsCaption, text.toLocal8Bit().constData());
   return kSuccess;
@@ -397,7 +423,28 @@ int Run(const QStringList& all) {
 }  // namespace
 }  // namespace pavlon
 
+namespace {
+
+QtMessageHandler qtDefaultHandler = nullptr;
+
+// Qt Gui looks for its settings and warns on every start where XDG_RUNTIME_DIR is not set (a
+// cron job, a service): pavlon-cli keeps no runtime files, so that one warning is left out.
+void WithoutRuntimeDirWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+  qtDefaultHandler(type, context, message);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // The import prints its report to PDF, which needs Qt Gui's fonts. pavlon-cli never shows a
+  // window, so that application runs on the offscreen platform and needs no display.
+  if (argc > 1 && std::strcmp(argv[1], "import") == 0) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qtDefaultHandler = qInstallMessageHandler(WithoutRuntimeDirWarning);
+    QGuiApplication app(argc, argv);
+    return pavlon::Run(QCoreApplication::arguments().mid(1));
+  }
   QCoreApplication app(argc, argv);
   // Names the per-user data folder ~/.local/share/Pavlon, the one the windows use too.
   QCoreApplication::setApplicationName(QStringLiteral("Pavlon"));

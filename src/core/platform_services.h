@@ -10,6 +10,9 @@ namespace pavlon {
 
 enum class MessageIcon { Exclamation, Question, Information };
 
+// The second button of a message that may come once for every record of a file.
+inline constexpr const char* kDontShowMoreText = "Don't show more for this file";
+
 // What the data-source prompt offers: the DSNs the driver manager knows and the
 // connection string of the program's own extract, preselected.
 struct DataSourceChoices {
@@ -29,6 +32,16 @@ class PlatformServices {
 
   // A message box with caption, text, icon and one OK button; its answer is never used.
   virtual void ShowMessage(const QString& caption, const QString& text, MessageIcon icon) = 0;
+  // The same box with a second button, "Don't show more for this file"; true when the user
+  // chose it. A platform without such a button shows the plain message and answers false.
+  [[nodiscard]] virtual bool ShowMessageOfferingSilence(const QString& caption, const QString& text, MessageIcon icon) {
+    ShowMessage(caption, text, icon);
+    return false;
+  }
+  // A message whose text is laid out in columns, shown in a fixed-pitch font where fonts differ.
+  virtual void ShowFixedPitchMessage(const QString& caption, const QString& text, MessageIcon icon) {
+    ShowMessage(caption, text, icon);
+  }
   // A Yes/No question with No as the default answer; true only for Yes. A platform with
   // nobody to ask answers No, so nothing that needs a yes happens there unasked.
   [[nodiscard]] virtual bool AskYesNo(const QString& /*caption*/, const QString& /*text*/) { return false; }

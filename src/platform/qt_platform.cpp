@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -63,19 +64,38 @@ std::optional<QString> PromptForDataSource(QWidget* owner, const DataSourceChoic
 
 void QtPlatform::ShowMessage(const QString& caption, const QString& text, MessageIcon icon) {
   QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, owner_);
+  ExecWithArrow(box);
+}
+
+bool QtPlatform::ShowMessageOfferingSilence(const QString& caption, const QString& text, MessageIcon icon) {
+  QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, owner_);
+  QPushButton* silence = box.addButton(QString::fromLatin1(kDontShowMoreText), QMessageBox::RejectRole);
+  box.setDefaultButton(QMessageBox::Ok);
+  ExecWithArrow(box);
+  return box.clickedButton() == silence;
+}
+
+void QtPlatform::ShowFixedPitchMessage(const QString& caption, const QString& text, MessageIcon icon) {
+  QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, owner_);
+  // Columns of figures line up only in a font whose characters are all as wide.
+  if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+    label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  ExecWithArrow(box);
+}
+
+int QtPlatform::ExecWithArrow(QMessageBox& box) {
+  // A box shown during long work (wait pointer up) is answered with the ordinary pointer.
   QApplication::setOverrideCursor(Qt::ArrowCursor);
-  box.exec();
+  const int answer = box.exec();
   QApplication::restoreOverrideCursor();
+  return answer;
 }
 
 bool QtPlatform::AskYesNo(const QString& caption, const QString& text) {
   QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner_);
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
-  QApplication::setOverrideCursor(Qt::ArrowCursor);
-  const int answer = box.exec();
-  QApplication::restoreOverrideCursor();
-  return answer == QMessageBox::Yes;
+  return ExecWithArrow(box) == QMessageBox::Yes;
 }
 
 std::optional<QString> QtPlatform::OpenFileName(const QString& title, const QString& filters,

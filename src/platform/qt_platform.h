@@ -7,6 +7,8 @@
 
 #include <QMainWindow>
 
+class QMessageBox;
+
 namespace pavlon {
 
 // The platform services answered with Qt dialogs on behalf of the main window.
@@ -15,6 +17,8 @@ class QtPlatform : public PlatformServices {
   void SetOwner(QMainWindow* owner) { owner_ = owner; }
 
   void ShowMessage(const QString& caption, const QString& text, MessageIcon icon) override;
+  bool ShowMessageOfferingSilence(const QString& caption, const QString& text, MessageIcon icon) override;
+  void ShowFixedPitchMessage(const QString& caption, const QString& text, MessageIcon icon) override;
   bool AskYesNo(const QString& caption, const QString& text) override;
   std::optional<QString> OpenFileName(const QString& title, const QString& filters, const QString& startFolder,
                                       const QString& preselected) override;
@@ -23,6 +27,8 @@ class QtPlatform : public PlatformServices {
   void ShowStatus(const QString& text) override;
 
  private:
+  static int ExecWithArrow(QMessageBox& box);
+
   QPointer<QMainWindow> owner_;
   QElapsedTimer sinceRepaint_;
 };

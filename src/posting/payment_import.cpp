@@ -90,6 +90,7 @@ ImportOutcome PaymentImport::Run(const QString& fileName) {
   ImportOutcome outcome;
   WaitPointer wait(platform_);
   fileName_ = fileName;
+  quietForThisFile_ = false;
   try {
     PostFile(fileName, outcome);
     RecalculateUnpaidBills();
@@ -234,14 +235,13 @@ void PaymentImport::FillOutcome(const PaymentRecord& record, const std::unordere
 void PaymentImport::Settle(const RecordOutcome& outcome, const LoadTotals& totals) {
   switch (outcome.fate) {
     case RecordFate::kNotFound:
-      platform_.ShowMessage(QStringLiteral("Did NOT find- bill no-%1  SBL- %2").arg(outcome.billText, outcome.sbl),
-                            outcome.text, MessageIcon::Exclamation);
+      ShowRecordMessage(QStringLiteral("Did NOT find- bill no-%1  SBL- %2").arg(outcome.billText, outcome.sbl),
+                        outcome.text);
       break;
     case RecordFate::kNotPosted:
-      platform_.ShowMessage(QStringLiteral("NOT posted- bill no-%1  SBL- %2").arg(outcome.billText, outcome.sbl),
-                            QStringLiteral("No bill has number %1; the bill with SBL %2 was not changed.\n\r%3")
-                                .arg(outcome.billText, outcome.sbl, outcome.text),
-                            MessageIcon::Exclamation);
+      ShowRecordMessage(QStringLiteral("NOT posted- bill no-%1  SBL- %2").arg(outcome.billText, outcome.sbl),
+                        QStringLiteral("No bill has number %1; the bill with SBL %2 was not changed.\n\r%3")
+                            .arg(outcome.billText, outcome.sbl, outcome.text));
       break;
     case RecordFate::kIncomplete:
       platform_.ShowMessage(QStringLiteral("Incomplete record of %1 bytes at the end of %2 - not posted")
@@ -254,6 +254,12 @@ void PaymentImport::Settle(const RecordOutcome& outcome, const LoadTotals& total
   }
   observer_->RecordSettled(outcome);
   if (outcome.fate != RecordFate::kIncomplete) platform_.ShowStatus(StatusText(totals, outcome.billText));
+}
+
+void PaymentImport::ShowRecordMessage(const QString& caption, const QString& text) {
+  // After "Don't show more for this file" such records go only to the observer (the posting report).
+  if (quietForThisFile_) return;
+  quietForThisFile_ = platform_.ShowMessageOfferingSilence(caption, text, MessageIcon::Exclamation);
 }
 
 void PaymentImport::CheckKeepGoing(ImportPhase phase, qint64 done, qint64 total) {

@@ -82,6 +82,8 @@ class PaymentImport {
                    RecordOutcome& outcome, LoadTotals& totals, std::vector<PaymentPosting>& postings);
   // Tells the user and the observer what became of one piece of the file.
   void Settle(const RecordOutcome& outcome, const LoadTotals& totals);
+  // A record's message, unless the user asked for no more of them for this file.
+  void ShowRecordMessage(const QString& caption, const QString& text);
   // Stops the run when the observer asks it to.
   void CheckKeepGoing(ImportPhase phase, qint64 done, qint64 total);
 
@@ -89,7 +91,8 @@ class PaymentImport {
   PlatformServices& platform_;
   ImportObserver unwatched_;
   ImportObserver* observer_ = &unwatched_;
-  QString fileName_;  // the file being posted
+  QString fileName_;               // the file being posted
+  bool quietForThisFile_ = false;  // the user chose "Don't show more for this file"
 };
 
 // The text of the load-totals box, lines ended by line feed then carriage return.

@@ -2,13 +2,19 @@
 #include "app/empty_shell_menu.h"
 #include "app/splash_screen.h"
 #include "app/standard_shell_window.h"
+#include "config/database_connection.h"
+#include "posting/payment_record.h"
+#include "posting/posted_files_log.h"
+#include "test_extract.h"
 #include "test_files.h"
 #include "test_platform.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -17,6 +23,48 @@
 #include <QToolBar>
 
 using namespace pavlon;
+
+namespace {
+
+std::string Payment(qint64 billNo, const std::string& sbl) {
+  return BuildPaymentRecord({2026, billNo, Decimal::FromCents(10000), 'Y', Decimal::FromCents(10000),
+                             Decimal::FromCents(150), "20260302", sbl});
+}
+
+// A shell connected to an extract of its own, with three bills and a payment file
+// that pays two of them and names one that is not there.
+struct PostingDesk {
+  PostingDesk() {
+    extract.Insert({{"Bill_No", "1"}, {"SblPrt", "S1"}, {"DescCode", "Y1"}});
+    extract.Insert({{"Bill_No", "2"}, {"SblPrt", "S2"}, {"DescCode", "Y1"}});
+    extract.Insert({{"Bill_No", "3"}, {"SblPrt", "S3"}, {"DescCode", "Y1"}});
+    payments = extract.Folder().PavlonFile(QStringLiteral("TCWEBFMA"));
+    test::WriteAll(payments, QByteArray::fromStdString(Payment(1, "S1") + Payment(999, "NONE") + Payment(2, "S2")));
+    window = std::make_unique<StandardShellWindow>(extract.Folder(), platform);
+    window->Context().oConn = std::make_unique<DatabaseConnection>();
+    connected = window->Context().oConn->Connect(extract.ConnectionString()).isEmpty();
+  }
+  // Every bill's payment and schedule columns, to compare two extracts.
+  QStringList Table() const {
+    QStringList cells;
+    for (long long bill : {1, 2, 3})
+      for (const char* column : {"Paid_Flag", "Paid_Date", "Post_Date", "TotalTax", "CashAmt", "Penalty", "Credit",
+                                 "Teller", "BalDue", "PayDue1", "PayDue2", "DueDate", "DueDate1", "DueDate2"})
+        cells << QString::fromStdString(extract.Text(bill, column));
+    return cells;
+  }
+  QStringList Reports(const QString& pattern) const {
+    return QDir(extract.Folder().PavlonDir() + "/Reports").entryList({pattern}, QDir::Files);
+  }
+
+  test::TestExtract extract;
+  test::TestPlatform platform;
+  std::unique_ptr<StandardShellWindow> window;
+  QString payments;
+  bool connected = false;
+};
+
+}  // namespace
 
 class ShellWindowTest : public QObject {
   Q_OBJECT
@@ -237,6 +285,75 @@ class ShellWindowTest : public QObject {
     QCOMPARE(request.at(1), QStringLiteral("Payment files (TCWEBFMA*);;All files (*)"));
     QCOMPARE(request.at(2), folder.PavlonDir());
     QCOMPARE(request.at(3), selected);
+  }
+
+  // The clerk sees one not-found box, then the totals in a fixed-pitch font with the counts
+  // and the report's path; the report is on disk; the same file again asks first.
+  void postingWritesItsReportAndAFilePostedBeforeAsksFirst() {
+    PostingDesk desk;
+    QVERIFY(desk.connected);
+    desk.window->DoOpenFile(desk.payments);
+    QCOMPARE(desk.platform.messages.size(), size_t(2));
+    QVERIFY(desk.platform.messages[0].offeredSilence);
+    const auto& totals = desk.platform.messages[1];
+    QCOMPARE(totals.caption, QStringLiteral("Orvel Load Totals "));
+    QVERIFY(totals.fixedPitch);
+    QCOMPARE(totals.icon, MessageIcon::Question);
+    QVERIFY2(totals.text.startsWith("Tax Bill Amt        200.00\n\rPenalty Amt          3.00\n\r"),
+             qPrintable(totals.text));
+    for (const char* line :
+         {"Records read             3\n\r", "Posted                   2\n\r", "Not paid                 0\n\r",
+          "Not found                1\n\r", "Not posted               0\n\r"})
+      QVERIFY2(totals.text.contains(QLatin1String(line)), line);
+    const QStringList csv = desk.Reports("posting-*.csv");
+    QCOMPARE(csv.size(), 1);
+    const QString csvPath = desk.extract.Folder().PavlonDir() + "/Reports/" + csv[0];
+    QVERIFY2(totals.text.endsWith("Report: " + csvPath + "\n\r"), qPrintable(totals.text));
+    QCOMPARE(QString(test::ReadAll(csvPath)).count("\r\n"), 4);
+    QVERIFY(test::ReadAll(QString(csvPath).replace(".csv", ".pdf")).startsWith("%PDF"));
+    QCOMPARE(desk.extract.Text(1, "Paid_Flag"), std::string("P"));
+    QCOMPARE(desk.window->MdiArea()->subWindowList().size(), 1);  // the upload window follows
+
+    desk.window->DoOpenFile(desk.payments);
+    QCOMPARE(desk.platform.questions.size(), size_t(1));
+    QVERIFY2(desk.platform.questions[0].text.startsWith(desk.payments + " was posted on "),
+             qPrintable(desk.platform.questions[0].text));
+    QVERIFY(desk.platform.questions[0].text.endsWith(". Post it again?"));
+    QCOMPARE(desk.platform.messages.size(), size_t(2));  // No, the default: nothing ran
+    QCOMPARE(desk.Reports("posting-*.csv").size(), 1);
+  }
+
+  // Cancel while the run waits on the not-found box: the open batch is rolled back, the box says
+  // what was posted, and posting the file again ends where one clean run ends.
+  void cancelStopsAtTheNextRecordAndARerunCompletesTheWork() {
+    PostingDesk desk;
+    QVERIFY(desk.connected);
+    desk.platform.onMessage = [&desk](const test::TestPlatform::Message& message) {
+      if (!message.caption.startsWith("Did NOT find")) return;
+      auto* progress = desk.window->findChild<QProgressDialog*>();
+      QVERIFY(progress && progress->isVisible());
+      emit progress->canceled();
+    };
+    desk.window->DoOpenFile(desk.payments);
+    QCOMPARE(desk.platform.messages.size(), size_t(2));
+    const auto& cancelled = desk.platform.messages[1];
+    QCOMPARE(cancelled.caption, "Posting of " + desk.payments + " cancelled");
+    QVERIFY2(cancelled.text.startsWith("0 of the 2 records read were posted; the rest were rolled back.\n\r"
+                                       "Posting the same file again completes the work."),
+             qPrintable(cancelled.text));
+    QCOMPARE(desk.extract.Text(1, "Paid_Flag"), std::string(" "));
+    QVERIFY(desk.window->MdiArea()->subWindowList().isEmpty());
+    QVERIFY(!PostedFilesLog(desk.extract.Folder()).LastFinished(ReadPaymentFileFacts(desk.payments, {}).fingerprint));
+
+    desk.platform.onMessage = nullptr;
+    desk.window->DoOpenFile(desk.payments);
+    QVERIFY2(desk.platform.questions.empty(), "a cancelled run is not a posting");
+    QCOMPARE(desk.platform.messages.back().caption, QStringLiteral("Orvel Load Totals "));
+    PostingDesk clean;
+    QVERIFY(clean.connected);
+    clean.window->DoOpenFile(clean.payments);
+    QCOMPARE(desk.Table(), clean.Table());
+    QCOMPARE(desk.extract.Text(2, "Paid_Flag"), std::string("P"));
   }
 
   void splashShowsItsTextOnTopAndGoesAfterThreeSeconds() {

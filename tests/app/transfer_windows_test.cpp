@@ -318,9 +318,11 @@ class TransferWindowsTest : public QObject {
     QCOMPARE(platform_->statuses.last(), QStringLiteral("TCWEBFMA Records read 2 of 2 ... Bill # 42"));
     QCOMPARE(platform_->messages.size(), size_t(1));
     QCOMPARE(platform_->messages[0].caption, QStringLiteral("Orvel Load Totals "));
-    QCOMPARE(
-        platform_->messages[0].text,
-        QStringLiteral("Tax Bill Amt        200.00\n\rPenalty Amt          2.50\n\rCredit Amt           0.50\n\r"));
+    // The load totals' lines, then the counts and the report's path.
+    QVERIFY2(platform_->messages[0].text.startsWith(QStringLiteral(
+                 "Tax Bill Amt        200.00\n\rPenalty Amt          2.50\n\rCredit Amt           0.50\n\r"
+                 "Records read             2\n\rPosted                   2\n\r")),
+             qPrintable(platform_->messages[0].text));
     QCOMPARE(platform_->messages[0].icon, MessageIcon::Question);
     QVERIFY2(OpenChild<MyFTPwin>(), "the upload window follows the totals");
     QCOMPARE(extract_->Text(42, "Paid_Flag"), std::string("P"));

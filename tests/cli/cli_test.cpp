@@ -128,5 +128,43 @@ TEST_F(CliTest, AMissingExtractIsNamedAndNotCreated) {
   }
 }
 
+// --report puts the CSV where asked and the PDF beside it; with standard error no terminal,
+// the run adds nothing there (no progress line).
+TEST_F(CliTest, TheReportGoesWhereAskedAndStandardErrorStaysQuiet) {
+  const QString report = QDir(extract.Home()).filePath("out/today.csv");
+  const CliRun run = RunCli(QStringList{"import", payments, "--report", report} + Home());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("Report: " + report.toStdString() + "\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Posted                   1\n"), std::string::npos) << run.out;
+  EXPECT_EQ(test::ReadAll(report),
+            "record,offset,bill_no,sbl,outcome,tax_paid,penalty_paid,web_bill_amt,bill_amt,credit,tax_changed,"
+            "paid_date\r\n1,0,5,,posted,100.00,0.00,100.00,100.00,0.00,0.00,03/02/2026\r\n");
+  EXPECT_TRUE(test::ReadAll(QDir(extract.Home()).filePath("out/today.pdf")).startsWith("%PDF"));
+  EXPECT_TRUE(QDir(extract.Folder().PavlonDir() + "/Reports").entryList({"posting-*"}).isEmpty());
+}
+
+// A payment deleted after the file was posted must not come back by posting the file again:
+// the second posting is refused (exit 1) unless --again is given.
+TEST_F(CliTest, ADeletedPaymentDoesNotComeBackByPostingTheFileAgain) {
+  ASSERT_EQ(RunCli(QStringList{"import", payments} + Home()).exitCode, 0);
+  ASSERT_EQ(extract.Text(5, "Paid_Flag"), "P");
+  const CliRun deleted = RunCli(QStringList{"delete-payment", "5"} + Home());
+  ASSERT_EQ(deleted.exitCode, 0) << deleted.err;
+  ASSERT_EQ(extract.Text(5, "Paid_Flag"), " ");
+
+  const CliRun again = RunCli(QStringList{"import", payments} + Home());
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_NE(again.err.find(payments.toStdString() + " was posted on "), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find("--again"), std::string::npos) << again.err;
+  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(extract.Text(5, "Paid_Flag"), " ") << "the deleted payment came back";
+  EXPECT_EQ(QDir(extract.Folder().PavlonDir() + "/Reports").entryList({"posting-*.csv"}).size(), 1);
+
+  const CliRun forced = RunCli(QStringList{"import", payments, "--again"} + Home());
+  EXPECT_EQ(forced.exitCode, 0) << forced.err;
+  EXPECT_EQ(extract.Text(5, "Paid_Flag"), "P");
+}
+
 }  // namespace
 }  // namespace pavlon

@@ -210,7 +210,15 @@ TEST_F(LongProgramFolderTest, PavlonCliSampleThenImportSucceedsAndLeavesNoStrayF
   run({"import", home + "/Pavlon/TCWEBFMA", "--home", home});
   EXPECT_EQ(Entries(parent.path()), QStringList{name});
   EXPECT_EQ(Entries(home), QStringList{"Pavlon"});
-  EXPECT_EQ(Entries(home + "/Pavlon"), pavlonFiles);
+  // The import adds its Reports folder and nothing else; in it the report, its PDF and the log, no temporary file.
+  QStringList expected = pavlonFiles + QStringList{"Reports"};
+  QStringList entries = Entries(home + "/Pavlon");
+  expected.sort();
+  entries.sort();
+  EXPECT_EQ(entries, expected);
+  const QStringList reports = Entries(home + "/Pavlon/Reports");
+  EXPECT_EQ(reports.size(), 3) << reports.join(' ').toStdString();
+  EXPECT_TRUE(reports.contains("posted-files.csv")) << reports.join(' ').toStdString();
 }
 
 TEST(ShellContextTest, SaveParametersWritesItsKeysTrimmedAndReportsFailure) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace pavlon::test {
@@ -16,10 +17,22 @@ class TestPlatform : public PlatformServices {
     QString caption;
     QString text;
     MessageIcon icon;
+    bool offeredSilence = false;  // it had the "Don't show more for this file" button
+    bool fixedPitch = false;
   };
 
   void ShowMessage(const QString& caption, const QString& text, MessageIcon icon) override {
-    messages.push_back({caption, text, icon});
+    Record({caption, text, icon});
+  }
+  bool ShowMessageOfferingSilence(const QString& caption, const QString& text, MessageIcon icon) override {
+    Record({caption, text, icon, true});
+    if (silenceAnswers.empty()) return false;
+    const bool silence = silenceAnswers.front();
+    silenceAnswers.pop_front();
+    return silence;
+  }
+  void ShowFixedPitchMessage(const QString& caption, const QString& text, MessageIcon icon) override {
+    Record({caption, text, icon, false, true});
   }
   bool AskYesNo(const QString& caption, const QString& text) override {
     questions.push_back({caption, text, MessageIcon::Question});
@@ -49,6 +62,9 @@ class TestPlatform : public PlatformServices {
   std::vector<Message> messages;
   std::vector<Message> questions;  // the Yes/No questions asked, answered from yesNoAnswers (No when none is left)
   std::deque<bool> yesNoAnswers;
+  std::deque<bool> silenceAnswers;  // "Don't show more" chosen or not, in turn (not when none is left)
+  // Called with every message as it is shown, before it is answered (a test may act while a run waits on it).
+  std::function<void(const Message&)> onMessage;
   std::vector<QStringList> openFileRequests;  // title, filters, start folder, preselected file
   std::vector<DataSourceChoices> dataSourcePrompts;
   std::deque<std::optional<QString>> fileAnswers;
@@ -57,6 +73,10 @@ class TestPlatform : public PlatformServices {
   int waitDepth = 0;
 
  private:
+  void Record(const Message& message) {
+    messages.push_back(message);
+    if (onMessage) onMessage(message);
+  }
   static std::optional<QString> Next(std::deque<std::optional<QString>>& answers) {
     if (answers.empty()) return std::nullopt;
     auto answer = answers.front();
