@@ -43,10 +43,10 @@ class GuiThreadPlatform : public PlatformServices {
     OnGui([&] { yes = gui_.AskYesNo(caption, text); });
     return yes;
   }
-  std::optional<QString> OpenFileName(const QString& title, const QString& pattern,
-                                      const QString& startFolder) override {
+  std::optional<QString> OpenFileName(const QString& title, const QString& filters, const QString& startFolder,
+                                      const QString& preselected) override {
     std::optional<QString> file;
-    OnGui([&] { file = gui_.OpenFileName(title, pattern, startFolder); });
+    OnGui([&] { file = gui_.OpenFileName(title, filters, startFolder, preselected); });
     return file;
   }
   std::optional<QString> ChooseDataSource(const DataSourceChoices& choices) override {

@@ -151,6 +151,8 @@ void PaymentImport::PostRecords(FileNew& file, std::string record, ImportOutcome
       record = ReadRecord(file, fileName, offset);
     }
     PostPieces(pieces, totals);
+    // A stop asked for while the chunk was settled (say, at one of its message boxes) rolls it back.
+    CheckKeepGoing(ImportPhase::kPosting, number, totals.recordEstimate);
     inBatch += static_cast<qint64>(pieces.size());
     if (inBatch >= kPostingBatch && !record.empty()) {
       batch->Commit();
@@ -187,7 +189,16 @@ void PaymentImport::PostPieces(const std::vector<FilePiece>& pieces, LoadTotals&
     }
     settled.emplace_back(std::move(outcome), totals);
   }
-  if (!postings.empty()) table_.PostPayments(postings);
+  if (!postings.empty()) {
+    try {
+      table_.PostPayments(postings);
+    } catch (const DatabaseError&) {
+      // The chunk was read whole: its records reach the observer (the report lists them as
+      // rolled back) before the error stops the run.
+      for (const auto& [outcome, totalsThen] : settled) observer_->RecordSettled(outcome);
+      throw;
+    }
+  }
   for (const auto& [outcome, totalsThen] : settled) Settle(outcome, totalsThen);
 }
 

@@ -338,7 +338,7 @@ class ShellWindowTest : public QObject {
     QCOMPARE(desk.platform.messages.size(), size_t(2));
     const auto& cancelled = desk.platform.messages[1];
     QCOMPARE(cancelled.caption, "Posting of " + desk.payments + " cancelled");
-    QVERIFY2(cancelled.text.startsWith("0 of the 2 records read were posted; the rest were rolled back.\n\r"
+    QVERIFY2(cancelled.text.startsWith("0 of the 3 records read were posted; the rest were rolled back.\n\r"
                                        "Posting the same file again completes the work."),
              qPrintable(cancelled.text));
     QCOMPARE(desk.extract.Text(1, "Paid_Flag"), std::string(" "));

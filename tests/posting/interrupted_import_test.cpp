@@ -130,7 +130,8 @@ TEST(InterruptedImportTest, OnAServerARunKilledHalfWayAndRunAgainEqualsOneWholeR
   }
   const test::TestPostgres server;  // the bill table made afresh
   CopyToServer(extract, server);
-  const QStringList arguments = ImportArguments(home) << "--connect" << server.ConnectionString();
+  // The same file was posted from this folder to the first server: the log of posted files would refuse it.
+  const QStringList arguments = ImportArguments(home) << "--again" << "--connect" << server.ConnectionString();
   RunAndKill(arguments, wholeRunMs / 2);
   RunWhole(arguments);
   EXPECT_TRUE(ServerDump(server) == whole);

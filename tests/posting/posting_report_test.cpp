@@ -99,12 +99,13 @@ TEST_F(PostingReportTest, AStoppedRunSaysWhereItStoppedAndWhatWasRolledBack) {
   ASSERT_FALSE(outcome.completed);
   EXPECT_EQ(extract.Text(1, "Paid_Flag"), " ");
   const QStringList lines = PostingReportCsv(report->Rows(), outcome).split("\r\n", Qt::SkipEmptyParts);
-  ASSERT_EQ(lines.size(), 2);
+  ASSERT_EQ(lines.size(), 3) << "both records were read, and both were rolled back";
   EXPECT_EQ(lines[1], "1,0,1,A,rolled-back,100.00,0.00,100.00,100.00,0.00,0.00,");
+  EXPECT_EQ(lines[2], "2,704,2,B,rolled-back,100.00,0.00,100.00,100.00,0.00,0.00,");
   const QString note = StopNote(outcome, report->Counts());
   EXPECT_TRUE(note.contains("stopped on an error")) << note.toStdString();
   EXPECT_TRUE(note.contains("bill 2 is locked")) << note.toStdString();
-  EXPECT_TRUE(note.contains("0 of the 1 records read are posted; records 1 to 1 were rolled back"))
+  EXPECT_TRUE(note.contains("0 of the 2 records read are posted; records 1 to 2 were rolled back"))
       << note.toStdString();
   EXPECT_TRUE(note.contains("Posting the same file again completes the work"));
 }
