@@ -15,4 +15,6 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; t
 fi
 echo "No display: posting the sample payment file with pavlon-cli."
 echo "(For the windows without a display: QT_QPA_PLATFORM=offscreen $home/pavlon, or xvfb-run $home/pavlon.)"
-exec "$home/pavlon-cli" import "$home/Pavlon/TCWEBFMA" --home "$home"
+# The sample file is posted on every run of this script: --again, since the log of posted
+# files would otherwise refuse the second run (an office's real file is refused, on purpose).
+exec "$home/pavlon-cli" import "$home/Pavlon/TCWEBFMA" --home "$home" --again

@@ -123,7 +123,8 @@ pg_state() { psql_run -c "COPY (SELECT * FROM ARLMYR ORDER BY Bill_No, ctid) TO 
 pg_odbc="DRIVER={PostgreSQL Unicode};Servername=$work/pg/sock;Port=$port;Database=postgres;UID=pavlon"
 cli_on_pg() {
   pg_load
-  mkdir -p "$work/run/Pavlon"
+  # A fresh program folder: its log of posted files must not refuse the file posted before.
+  rm -rf "$work/run" && mkdir -p "$work/run/Pavlon"
   measure "$1" import "$payfile" --home "$work/run" --connect "$pg_odbc"
   state=$(pg_state)
 }
