@@ -101,24 +101,35 @@ QString TotalsHtml(const LoadTotals& totals) {
   return html + QStringLiteral("</table>");
 }
 
+// One line of the list of records that need attention, in columns of fixed width
+// (a negative width aligns left). The list is fixed-pitch text rather than a table:
+// laying out a table of a few thousand rows, as a file with many unpaid records
+// gives, took longer than posting the whole file.
+QString AttentionLine(const QStringList& cells) {
+  static constexpr std::array<int, 8> kWidths = {6, 8, -18, -25, 11, 12, 12, 11};
+  QStringList padded;
+  for (size_t i = 0; i < kWidths.size(); ++i) {
+    const QString& cell = cells.at(static_cast<qsizetype>(i));
+    padded << (kWidths[i] < 0 ? cell.leftJustified(-kWidths[i]) : cell.rightJustified(kWidths[i]));
+  }
+  return padded.join(u' ').toHtmlEscaped();
+}
+
 QString AttentionHtml(const std::vector<RecordOutcome>& rows, const ImportOutcome& outcome) {
-  QString html = QStringLiteral(
-      "<table border=\"1\" cellpadding=\"3\" cellspacing=\"0\" width=\"100%\"><tr><th>Record</th><th>Offset</th>"
-      "<th>Bill</th><th>SBL</th><th>Outcome</th><th>Tax paid</th><th>Penalty paid</th><th>Web bill amt</th>"
-      "<th>Bill amt</th></tr>");
-  qint64 listed = 0;
+  QStringList lines = {
+      AttentionLine({QStringLiteral("Record"), QStringLiteral("Bill"), QStringLiteral("SBL"), QStringLiteral("Outcome"),
+                     QStringLiteral("Tax paid"), QStringLiteral("Penalty paid"), QStringLiteral("Web bill amt"),
+                     QStringLiteral("Bill amt")})};
   for (const RecordOutcome& row : rows) {
     if (!NeedsAttention(row) && !RolledBack(row, outcome)) continue;
-    ++listed;
-    html +=
-        QStringLiteral("<tr>") + NumberCell(QString::number(row.record)) + NumberCell(QString::number(row.offset)) +
-        Cell(row.billText) + Cell(row.sbl) +
-        Cell(RolledBack(row, outcome) ? QStringLiteral("Rolled back") : QString::fromLatin1(NameOf(row.fate).label)) +
-        NumberCell(Amount(row.taxPaid)) + NumberCell(Amount(row.penaltyPaid)) + NumberCell(Amount(row.webBillAmount)) +
-        NumberCell(row.billAmount ? Amount(*row.billAmount) : QString()) + QStringLiteral("</tr>");
+    const QString fate =
+        RolledBack(row, outcome) ? QStringLiteral("Rolled back") : QString::fromLatin1(NameOf(row.fate).label);
+    lines << AttentionLine({QString::number(row.record), row.billText, row.sbl, fate, Amount(row.taxPaid),
+                            Amount(row.penaltyPaid), Amount(row.webBillAmount),
+                            row.billAmount ? Amount(*row.billAmount) : QString()});
   }
-  if (listed == 0) return QStringLiteral("<p>No record needs attention.</p>");
-  return html + QStringLiteral("</table>");
+  if (lines.size() == 1) return QStringLiteral("<p>No record needs attention.</p>");
+  return QStringLiteral("<pre style=\"font-size: 7pt\">") + lines.join(u'\n') + QStringLiteral("</pre>");
 }
 
 }  // namespace

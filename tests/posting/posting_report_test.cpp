@@ -83,8 +83,13 @@ TEST_F(PostingReportTest, TheCsvHasALineForEveryPieceOfTheFileWithItsOutcome) {
   for (const char* attention :
        {"Bill not found", "Found by SBL only", "Not paid (bill unchanged)", "Incomplete record"})
     EXPECT_TRUE(html.contains(attention)) << attention;
-  EXPECT_TRUE(html.contains("<td>777</td>"));
-  EXPECT_FALSE(html.contains("<td>30</td>")) << "the posted bill needs no attention";
+  const QStringList billsListed = [&html] {
+    QStringList bills;
+    for (const QString& line : html.split(u'\n')) bills << line.simplified().section(u' ', 1, 1);
+    return bills;
+  }();
+  EXPECT_TRUE(billsListed.contains("777"));
+  EXPECT_FALSE(billsListed.contains("30")) << "the posted bill needs no attention";
   EXPECT_TRUE(html.contains("195.00")) << "the tax total";
 }
 
