@@ -4,7 +4,7 @@
 #
 #   scripts/screenshots.sh [BIN_DIR]      BIN_DIR holds pavlon and pavlon-cli (default build/bin)
 #
-# PAVLON_SCREEN (default 1024x768) sets the virtual screen; PAVLON_SETTLE (seconds, default 1.5)
+# PAVLON_SCREEN (default 1280x800: the Delete Payment window is about 1080 pixels wide) sets the virtual screen; PAVLON_SETTLE (seconds, default 1.5)
 # the pause that lets a window paint before its picture is taken, longer on a busy machine.
 # The windows' texts are not read back: look at the pictures after a change of the windows.
 set -euo pipefail
@@ -12,7 +12,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bin=$(cd "${1:-$repo/build/bin}" && pwd)
 out=$repo/docs/screenshots
-screen=${PAVLON_SCREEN:-1024x768}
+screen=${PAVLON_SCREEN:-1280x800}
 settle=${PAVLON_SETTLE:-1.5}
 
 # A command each picture step needs, and the Debian package that brings it. ImageMagick is

@@ -208,9 +208,10 @@ bool PostPaymentFile(QWidget* owner, ShellContext& context, const QString& fileN
         MessageIcon::Exclamation);
     return false;
   }
-  platform.ShowFixedPitchMessage(QString::fromLatin1(kLoadTotalsCaption),
-                                 LoadTotalsText(outcome.totals) + CountsText(report.Counts(), paths.csv),
-                                 MessageIcon::Question);
+  platform.ShowFixedPitchMessage(
+      QString::fromLatin1(kLoadTotalsCaption),
+      LoadTotalsText(outcome.totals, kTotalsLabelWidth) + CountsText(report.Counts(), paths.csv),
+      MessageIcon::Question);
   return true;
 }
 

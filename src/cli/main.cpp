@@ -29,6 +29,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -321,6 +322,7 @@ int Quote(const QStringList& rest) {
   if (!asOf)
     return Arguments::BadValue(
         QStringLiteral("\"%1\" is not a date mm/dd/yyyy").arg(args.Value(QStringLiteral("date"))));
+  if (const QString error = args.PrepareHomeFolder(); !error.isEmpty()) return Fail(error);
   DatabaseConnection connection;
   if (QString error = Connect(args, connection); !error.isEmpty()) return Fail(error);
   return RunQuoteCommand(connection.Database(), target, *asOf, std::cout, std::cerr);
@@ -439,13 +441,13 @@ void WithoutRuntimeDirWarning(QtMsgType type, const QMessageLogContext& context,
 int main(int argc, char** argv) {
   // The import prints its report to PDF, which needs Qt Gui's fonts. pavlon-cli never shows a
   // window, so that application runs on the offscreen platform and needs no display.
-  if (argc > 1 && std::strcmp(argv[1], "import") == 0) {
+  const bool printsReport = argc > 1 && std::strcmp(argv[1], "import") == 0;
+  if (printsReport) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qtDefaultHandler = qInstallMessageHandler(WithoutRuntimeDirWarning);
-    QGuiApplication app(argc, argv);
-    return pavlon::Run(QCoreApplication::arguments().mid(1));
   }
-  QCoreApplication app(argc, argv);
+  const std::unique_ptr<QCoreApplication> app =
+      printsReport ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
   // Names the per-user data folder ~/.local/share/Pavlon, the one the windows use too.
   QCoreApplication::setApplicationName(QStringLiteral("Pavlon"));
   return pavlon::Run(QCoreApplication::arguments().mid(1));

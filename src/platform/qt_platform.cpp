@@ -16,6 +16,13 @@
 namespace pavlon {
 namespace {
 
+// The program's texts end their lines with line feed then carriage return; a
+// label would show each as two line breaks.
+QString Shown(const QString& text) {
+  QString shown = text;
+  return shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+}
+
 QMessageBox::Icon ToQt(MessageIcon icon) {
   switch (icon) {
     case MessageIcon::Question: return QMessageBox::Question;
@@ -63,12 +70,12 @@ std::optional<QString> PromptForDataSource(QWidget* owner, const DataSourceChoic
 }  // namespace
 
 void QtPlatform::ShowMessage(const QString& caption, const QString& text, MessageIcon icon) {
-  QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, owner_);
+  QMessageBox box(ToQt(icon), caption, Shown(text), QMessageBox::Ok, owner_);
   ExecWithArrow(box);
 }
 
 bool QtPlatform::ShowMessageOfferingSilence(const QString& caption, const QString& text, MessageIcon icon) {
-  QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, owner_);
+  QMessageBox box(ToQt(icon), caption, Shown(text), QMessageBox::Ok, owner_);
   QPushButton* silence = box.addButton(QString::fromLatin1(kDontShowMoreText), QMessageBox::RejectRole);
   box.setDefaultButton(QMessageBox::Ok);
   ExecWithArrow(box);
@@ -76,7 +83,7 @@ bool QtPlatform::ShowMessageOfferingSilence(const QString& caption, const QStrin
 }
 
 void QtPlatform::ShowFixedPitchMessage(const QString& caption, const QString& text, MessageIcon icon) {
-  QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, owner_);
+  QMessageBox box(ToQt(icon), caption, Shown(text), QMessageBox::Ok, owner_);
   // Columns of figures line up only in a font whose characters are all as wide.
   if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
     label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -92,7 +99,7 @@ int QtPlatform::ExecWithArrow(QMessageBox& box) {
 }
 
 bool QtPlatform::AskYesNo(const QString& caption, const QString& text) {
-  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner_);
+  QMessageBox box(QMessageBox::Question, caption, Shown(text), QMessageBox::Yes | QMessageBox::No, owner_);
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
   return ExecWithArrow(box) == QMessageBox::Yes;

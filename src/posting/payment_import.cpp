@@ -316,16 +316,16 @@ QString PictureAmount(Decimal amount) {
   QString whole = digits.mid(negative ? 1 : 0, digits.indexOf('.') - (negative ? 1 : 0));
   for (qsizetype i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, ',');
   const QString text = (negative ? QStringLiteral("-") : QString()) + whole + digits.mid(digits.indexOf('.'));
-  return text.rightJustified(14, ' ');
+  return text.rightJustified(kPictureWidth, ' ');
 }
 
-QString LoadTotalsText(const LoadTotals& totals) {
-  const QString lineEnd = QStringLiteral("\n\r");
-  QString text = QStringLiteral("Tax Bill Amt") + PictureAmount(totals.tax) + lineEnd;
-  text += QStringLiteral("Penalty Amt") + PictureAmount(totals.penalty) + lineEnd;
-  if (totals.credit > Decimal()) text += QStringLiteral("Credit Amt ") + PictureAmount(totals.credit) + lineEnd;
-  if (totals.taxChanged > Decimal())
-    text += QStringLiteral("Tax Amt Changed") + PictureAmount(totals.taxChanged) + lineEnd;
+QString LoadTotalsText(const LoadTotals& totals, int labelWidth) {
+  const auto line = [labelWidth](const char* label, Decimal amount) {
+    return QString::fromLatin1(label).leftJustified(labelWidth) + PictureAmount(amount) + QStringLiteral("\n\r");
+  };
+  QString text = line("Tax Bill Amt", totals.tax) + line("Penalty Amt", totals.penalty);
+  if (totals.credit > Decimal()) text += line("Credit Amt ", totals.credit);
+  if (totals.taxChanged > Decimal()) text += line("Tax Amt Changed", totals.taxChanged);
   return text;
 }
 

@@ -96,10 +96,15 @@ class PaymentImport {
 };
 
 // The text of the load-totals box, lines ended by line feed then carriage return.
-QString LoadTotalsText(const LoadTotals& totals);
+// `labelWidth` pads the labels so that, in a fixed-pitch font, the amounts line up
+// under each other (and under the counts of the report); 0 keeps the lines as the
+// program has always printed them.
+QString LoadTotalsText(const LoadTotals& totals, int labelWidth = 0);
+inline constexpr int kTotalsLabelWidth = 15;  // the longest label, "Tax Amt Changed"
 inline constexpr const char* kLoadTotalsCaption = "Orvel Load Totals ";
 
 // An amount in the picture "999,999,999.99": right-aligned in 14 characters, comma thousands.
+inline constexpr int kPictureWidth = 14;
 QString PictureAmount(Decimal amount);
 
 }  // namespace pavlon

@@ -239,8 +239,8 @@ QString CountsText(const FateCounts& counts, const QString& reportPath) {
                                                                {"Not posted", counts.notPosted}}};
   QString text;
   for (const auto& [label, count] : rows)
-    text += QString::fromLatin1(label).leftJustified(15, QLatin1Char(' ')) +
-            QString::number(count).rightJustified(11, QLatin1Char(' ')) + lineEnd;
+    text += QString::fromLatin1(label).leftJustified(kTotalsLabelWidth, QLatin1Char(' ')) +
+            QString::number(count).rightJustified(kPictureWidth, QLatin1Char(' ')) + lineEnd;
   return text + QStringLiteral("Report: %1").arg(reportPath) + lineEnd;
 }
 

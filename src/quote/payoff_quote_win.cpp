@@ -83,6 +83,7 @@ QWidget* PayoffQuoteWin::BuildBreakdown() {
   auto* form = new QFormLayout(box);
   status_ = new QLabel(box);
   status_->setObjectName(QStringLiteral("status"));
+  status_->setWordWrap(true);  // a paid bill's sentence must not widen the panel past the list
   form->addRow(status_);
   for (const QuoteLineText& line : QuoteBreakdown(PayoffQuote{})) {
     auto* value = new QLabel(box);

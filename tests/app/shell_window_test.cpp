@@ -299,11 +299,11 @@ class ShellWindowTest : public QObject {
     QCOMPARE(totals.caption, QStringLiteral("Orvel Load Totals "));
     QVERIFY(totals.fixedPitch);
     QCOMPARE(totals.icon, MessageIcon::Question);
-    QVERIFY2(totals.text.startsWith("Tax Bill Amt        200.00\n\rPenalty Amt          3.00\n\r"),
+    QVERIFY2(totals.text.startsWith("Tax Bill Amt           200.00\n\rPenalty Amt              3.00\n\r"),
              qPrintable(totals.text));
     for (const char* line :
-         {"Records read             3\n\r", "Posted                   2\n\r", "Not paid                 0\n\r",
-          "Not found                1\n\r", "Not posted               0\n\r"})
+         {"Records read                3\n\r", "Posted                      2\n\r", "Not paid                    0\n\r",
+          "Not found                   1\n\r", "Not posted                  0\n\r"})
       QVERIFY2(totals.text.contains(QLatin1String(line)), line);
     const QStringList csv = desk.Reports("posting-*.csv");
     QCOMPARE(csv.size(), 1);

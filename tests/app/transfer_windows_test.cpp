@@ -320,8 +320,8 @@ class TransferWindowsTest : public QObject {
     QCOMPARE(platform_->messages[0].caption, QStringLiteral("Orvel Load Totals "));
     // The load totals' lines, then the counts and the report's path.
     QVERIFY2(platform_->messages[0].text.startsWith(QStringLiteral(
-                 "Tax Bill Amt        200.00\n\rPenalty Amt          2.50\n\rCredit Amt           0.50\n\r"
-                 "Records read             2\n\rPosted                   2\n\r")),
+                 "Tax Bill Amt           200.00\n\rPenalty Amt              2.50\n\rCredit Amt               0.50\n\r"
+                 "Records read                2\n\rPosted                      2\n\r")),
              qPrintable(platform_->messages[0].text));
     QCOMPARE(platform_->messages[0].icon, MessageIcon::Question);
     QVERIFY2(OpenChild<MyFTPwin>(), "the upload window follows the totals");

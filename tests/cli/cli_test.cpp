@@ -136,7 +136,7 @@ TEST_F(CliTest, TheReportGoesWhereAskedAndStandardErrorStaysQuiet) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_NE(run.out.find("Report: " + report.toStdString() + "\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Posted                   1\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Posted                      1\n"), std::string::npos) << run.out;
   EXPECT_EQ(test::ReadAll(report),
             "record,offset,bill_no,sbl,outcome,tax_paid,penalty_paid,web_bill_amt,bill_amt,credit,tax_changed,"
             "paid_date\r\n1,0,5,,posted,100.00,0.00,100.00,100.00,0.00,0.00,03/02/2026\r\n");

@@ -57,6 +57,11 @@ TEST_F(InstalledCliTest, DataLandsInThePerUserDataFolder) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(HoldsTheSample(DataHome() + "/Pavlon")) << run.out;
   EXPECT_FALSE(QFileInfo::exists(Bin("Pavlon")));
+  // The import runs another kind of application (it prints its report): the same folder.
+  const CliRun import = RunWithoutDisplay(Bin("pavlon-cli"), {"import", DataHome() + "/Pavlon/TCWEBFMA"}, DataHome());
+  ASSERT_EQ(import.exitCode, 0) << import.err;
+  EXPECT_TRUE(QDir(DataHome() + "/Pavlon/Reports").exists());
+  EXPECT_EQ(QDir(DataHome()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"Pavlon"});
 }
 
 TEST_F(InstalledCliTest, AUsageErrorLeavesNoDataFolderBehind) {

@@ -95,6 +95,9 @@ TEST(LoadTotalsTest, PictureAndOptionalLines) {
   EXPECT_EQ(LoadTotalsText(totals),
             "Tax Bill Amt      1,234.50\n\rPenalty Amt          0.05\n\rCredit Amt           0.50\n\r"
             "Tax Amt Changed          1.00\n\r");
+  // In the totals box the labels are padded, so that every amount ends in the same column.
+  for (const QString& line : LoadTotalsText(totals, kTotalsLabelWidth).split("\n\r", Qt::SkipEmptyParts))
+    EXPECT_EQ(line.size(), kTotalsLabelWidth + kPictureWidth) << line.toStdString();
 }
 
 }  // namespace

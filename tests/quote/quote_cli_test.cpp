@@ -3,6 +3,7 @@
 #include "test_extract.h"
 
 #include <QDate>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,14 @@ TEST_F(QuoteCliTest, AParcelListsEachBillByNumberAndAPaidOneOwesNothing) {
                          "3\t12.34-1-5\t2026\tpaid\t03/03/2026\t250.00\t10.00\t0.00\t0.00\t0.00\t\t01/15/2026\n"
                          "7\t12.34-1-5\t2026\tunpaid\t03/03/2026\t100.00\t0.00\t0.00\t2.00\t102.00\t03/31/2026\t\n"
                          "9\t12.34-1-5\t2026\tunpaid\t03/03/2026\t80.00\t0.00\t0.00\t0.00\t80.00\t\t\n");
+}
+
+TEST_F(QuoteCliTest, TheExtractOfTheHomeFolderIsQuotedFromAnyWorkingFolder) {
+  const QTemporaryDir elsewhere;
+  const CliRun run =
+      test::RunProgram(PAVLON_CLI, {"quote", "7", "--date", "02/10/2026", "--home", extract.Home()}, elsewhere.path());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("\n7\t12.34-1-5\t"), std::string::npos) << run.out;
 }
 
 TEST_F(QuoteCliTest, EveryRowWithTheNumberIsQuoted) {
