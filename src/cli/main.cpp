@@ -246,9 +246,7 @@ int Import(const QStringList& rest) {
   // A second posting would bring back a payment deleted since the first.
   if (const auto earlier = PostedFilesLog(folder).LastFinished(facts.fingerprint);
       earlier && !args.IsSet(QStringLiteral("again")))
-    return Fail(
-        PostAgainQuestion(file, *earlier)
-            .replace(QStringLiteral("Post it again?"), QStringLiteral("Not posted again; give --again to post it.")));
+    return Fail(PostedBeforeSentence(file, *earlier) + QStringLiteral(" Not posted again; give --again to post it."));
   DatabaseConnection connection;
   if (QString error = Connect(args, connection); !error.isEmpty()) return Fail(error);
 

@@ -1,5 +1,6 @@
 #include "cli/quote_command.h"
 
+#include "core/money_text.h"
 #include "posting/bill_table.h"
 #include "posting/database_error.h"
 
@@ -9,8 +10,6 @@
 
 namespace pavlon {
 namespace {
-
-QString Amount(Decimal amount) { return QString::fromStdString(amount.ToFixed(2)); }
 
 QString DateField(const Date& date) { return QString::fromStdString(date.Text()); }
 
@@ -41,9 +40,9 @@ QString QuoteTsvLine(const PayoffQuote& quote) {
   const BillRecord& bill = quote.bill;
   return QStringList{QString::number(bill.billNo), TextField(bill.sblPrt),
                      TextField(bill.taxYr),        quote.paid ? QStringLiteral("paid") : QStringLiteral("unpaid"),
-                     DateField(quote.asOf),        Amount(bill.billAmt),
-                     Amount(bill.credit),          Amount(quote.penalty),
-                     Amount(quote.interest),       Amount(quote.totalDue),
+                     DateField(quote.asOf),        PlainAmount(bill.billAmt),
+                     PlainAmount(bill.credit),     PlainAmount(quote.penalty),
+                     PlainAmount(quote.interest),  PlainAmount(quote.totalDue),
                      DateField(quote.goodThrough), TextField(PaidDateOf(bill))}
       .join(QLatin1Char('\t'));
 }

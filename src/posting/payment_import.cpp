@@ -1,5 +1,6 @@
 #include "posting/payment_import.h"
 
+#include "core/money_text.h"
 #include "posting/amount_due.h"
 #include "posting/payment_record.h"
 #include "textfile/file_new.h"
@@ -311,7 +312,7 @@ qint64 PaymentImport::RecalculateUnpaidBills() {
 }
 
 QString PictureAmount(Decimal amount) {
-  const QString digits = QString::fromStdString(amount.ToFixed(2));
+  const QString digits = PlainAmount(amount);
   const bool negative = digits.startsWith('-');
   QString whole = digits.mid(negative ? 1 : 0, digits.indexOf('.') - (negative ? 1 : 0));
   for (qsizetype i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, ',');

@@ -93,9 +93,13 @@ PostedFileEntry PostedFileEntryOf(const PaymentFileFacts& file, const FateCounts
   return {file.fingerprint, file.path, file.size, file.startedAt, outcome.completed, counts, reportPath};
 }
 
-QString PostAgainQuestion(const QString& fileName, const PostedFileEntry& earlier) {
-  return QStringLiteral("%1 was posted on %2. Post it again?")
+QString PostedBeforeSentence(const QString& fileName, const PostedFileEntry& earlier) {
+  return QStringLiteral("%1 was posted on %2.")
       .arg(fileName, earlier.postedAt.toString(QStringLiteral("MM/dd/yyyy hh:mm")));
+}
+
+QString PostAgainQuestion(const QString& fileName, const PostedFileEntry& earlier) {
+  return PostedBeforeSentence(fileName, earlier) + QStringLiteral(" Post it again?");
 }
 
 QStringList SplitCsvLine(const QString& line) {

@@ -44,6 +44,8 @@ class PostedFilesLog {
 [[nodiscard]] PostedFileEntry PostedFileEntryOf(const PaymentFileFacts& file, const FateCounts& counts,
                                                 const ImportOutcome& outcome, const QString& reportPath);
 
+// "FILE was posted on DATE."
+[[nodiscard]] QString PostedBeforeSentence(const QString& fileName, const PostedFileEntry& earlier);
 // "FILE was posted on DATE. Post it again?"
 [[nodiscard]] QString PostAgainQuestion(const QString& fileName, const PostedFileEntry& earlier);
 

@@ -1,5 +1,7 @@
 #include "posting/posting_report.h"
 
+#include "core/money_text.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -38,8 +40,6 @@ const FateName& NameOf(RecordFate fate) {
   return kFateNames.front();
 }
 
-QString Amount(const Decimal& amount) { return QString::fromStdString(amount.ToFixed(2)); }
-
 // The records a run took back: those after the last commit of a run that did not finish.
 bool RolledBack(const RecordOutcome& row, const ImportOutcome& outcome) {
   return !outcome.completed && row.record > outcome.committedRecords;
@@ -52,12 +52,12 @@ QString CsvLine(const RecordOutcome& row, bool rolledBack) {
       CsvField(row.billText),
       CsvField(row.sbl),
       QString::fromLatin1(rolledBack ? kRolledBack : NameOf(row.fate).outcome),
-      Amount(row.taxPaid),
-      Amount(row.penaltyPaid),
-      Amount(row.webBillAmount),
-      row.billAmount ? Amount(*row.billAmount) : QString(),
-      Amount(row.credit),
-      Amount(row.taxChanged),
+      PlainAmount(row.taxPaid),
+      PlainAmount(row.penaltyPaid),
+      PlainAmount(row.webBillAmount),
+      row.billAmount ? PlainAmount(*row.billAmount) : QString(),
+      PlainAmount(row.credit),
+      PlainAmount(row.taxChanged),
       CsvField(rolledBack ? QString() : row.paidDate),
   };
   return fields.join(QLatin1Char(',')) + QLatin1String(kLineEnd);
@@ -124,9 +124,9 @@ QString AttentionHtml(const std::vector<RecordOutcome>& rows, const ImportOutcom
     if (!NeedsAttention(row) && !RolledBack(row, outcome)) continue;
     const QString fate =
         RolledBack(row, outcome) ? QStringLiteral("Rolled back") : QString::fromLatin1(NameOf(row.fate).label);
-    lines << AttentionLine({QString::number(row.record), row.billText, row.sbl, fate, Amount(row.taxPaid),
-                            Amount(row.penaltyPaid), Amount(row.webBillAmount),
-                            row.billAmount ? Amount(*row.billAmount) : QString()});
+    lines << AttentionLine({QString::number(row.record), row.billText, row.sbl, fate, PlainAmount(row.taxPaid),
+                            PlainAmount(row.penaltyPaid), PlainAmount(row.webBillAmount),
+                            row.billAmount ? PlainAmount(*row.billAmount) : QString()});
   }
   if (lines.size() == 1) return QStringLiteral("<p>No record needs attention.</p>");
   return QStringLiteral("<pre style=\"font-size: 7pt\">") + lines.join(u'\n') + QStringLiteral("</pre>");

@@ -1,11 +1,11 @@
 #include "quote/quote_document.h"
 
+#include "core/money_text.h"
+
 #include <QTextDocument>
 
 namespace pavlon {
 namespace {
-
-QString Amount(Decimal amount) { return QString::fromStdString(amount.ToFixed(2)); }
 
 QString Row(const QString& caption, const QString& value) {
   return QStringLiteral("<tr><td>%1</td><td align=\"right\">%2</td></tr>")
@@ -19,11 +19,11 @@ QString QuoteDateText(const Date& date) {
 }
 
 std::vector<QuoteLineText> QuoteBreakdown(const PayoffQuote& quote) {
-  return {{QuoteLine::kBillAmount, QStringLiteral("Bill amount"), Amount(quote.bill.billAmt)},
-          {QuoteLine::kCredit, QStringLiteral("Credit"), Amount(quote.bill.credit)},
-          {QuoteLine::kPenalty, QStringLiteral("Penalty"), Amount(quote.penalty)},
-          {QuoteLine::kInterest, QStringLiteral("Interest"), Amount(quote.interest)},
-          {QuoteLine::kTotalDue, QStringLiteral("Total due"), Amount(quote.totalDue)},
+  return {{QuoteLine::kBillAmount, QStringLiteral("Bill amount"), PlainAmount(quote.bill.billAmt)},
+          {QuoteLine::kCredit, QStringLiteral("Credit"), PlainAmount(quote.bill.credit)},
+          {QuoteLine::kPenalty, QStringLiteral("Penalty"), PlainAmount(quote.penalty)},
+          {QuoteLine::kInterest, QStringLiteral("Interest"), PlainAmount(quote.interest)},
+          {QuoteLine::kTotalDue, QStringLiteral("Total due"), PlainAmount(quote.totalDue)},
           // A paid bill owes nothing, so no date limits it.
           {QuoteLine::kGoodThrough, QStringLiteral("Good through"),
            quote.paid ? QString() : QuoteDateText(quote.goodThrough)}};

@@ -1,5 +1,6 @@
 #include "reversal/delete_pay_win.h"
 
+#include "core/money_text.h"
 #include "posting/database_error.h"
 #include "reversal/delete_sub_form1.h"
 
@@ -117,8 +118,8 @@ bool DeletePayWin::ConfirmDeletion(const BillRecord& bill) {
   return context_.Platform().AskYesNo(
       QStringLiteral("Delete Payment"),
       QStringLiteral("Delete the payment of %1 for bill # %2, owner %3, SBL %4, paid %5?")
-          .arg(QString::fromStdString(bill.totalTax.ToFixed(2)), QString::number(bill.billNo), bill.own1.trimmed(),
-               bill.sblPrt.trimmed(), bill.paidDate.trimmed()));
+          .arg(PlainAmount(bill.totalTax), QString::number(bill.billNo), bill.own1.trimmed(), bill.sblPrt.trimmed(),
+               bill.paidDate.trimmed()));
 }
 
 bool DeletePayWin::ForgetListOfAnotherConnection() {

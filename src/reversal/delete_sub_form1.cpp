@@ -1,5 +1,7 @@
 #include "reversal/delete_sub_form1.h"
 
+#include "core/money_text.h"
+
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -9,7 +11,7 @@
 namespace pavlon {
 namespace {
 
-QVariant Amount(Decimal amount) { return QString::fromStdString(amount.ToFixed(2)); }
+QVariant Amount(Decimal amount) { return PlainAmount(amount); }
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "reversal/deleted_payment_journal.h"
 
+#include "core/money_text.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -23,8 +25,6 @@ QString Quoted(const QString& text) {
   doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
   return QLatin1Char('"') + doubled + QLatin1Char('"');
 }
-
-QString Amount(Decimal amount) { return QString::fromStdString(amount.ToFixed(2)); }
 
 QString SystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
@@ -112,10 +112,10 @@ QString DeletedPaymentsLine(const BillRecord& bill, const QDateTime& deletedAt) 
       Quoted(bill.sblPrt),
       Quoted(bill.paidDate),
       Quoted(bill.postDate),
-      Amount(bill.totalTax),
-      Amount(bill.penalty),
-      Amount(bill.cashAmt),
-      Amount(bill.credit),
+      PlainAmount(bill.totalTax),
+      PlainAmount(bill.penalty),
+      PlainAmount(bill.cashAmt),
+      PlainAmount(bill.credit),
       Quoted(bill.creditNo),
       Quoted(bill.teller),
       Quoted(deletedAt.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"))),

@@ -1,6 +1,7 @@
 #include "reversal/payment_reversal.h"
 
 #include "calc/legacy_number.h"
+#include "core/money_text.h"
 #include "posting/amount_due.h"
 
 namespace pavlon {
@@ -41,8 +42,8 @@ BillSearch BillSearch::FromEntries(const QString& billNoText, const QString& sbl
 QString DeletionCaption(const BillRecord& bill) { return Caption(bill.sblPrt, bill.billNo); }
 
 QString DeletionText(const BillRecord& bill) {
-  return QStringLiteral("Payment on ") + bill.paidDate + QStringLiteral(" for ") +
-         QString::fromStdString(bill.totalTax.ToFixed(2)) + QStringLiteral(" DELETED!");
+  return QStringLiteral("Payment on ") + bill.paidDate + QStringLiteral(" for ") + PlainAmount(bill.totalTax) +
+         QStringLiteral(" DELETED!");
 }
 
 DeletionOutcome PaymentReversal::DeletePayment(qint64 billNo, const QDateTime& deletedAt) {
