@@ -286,7 +286,9 @@ int DeletePayment(const QStringList& rest) {
   DatabaseConnection connection;
   if (QString error = Connect(args, connection); !error.isEmpty()) return Fail(error);
 
-  PaymentReversal reversal(connection.Database(), args.HomeFolder());
+  ConsolePlatform platform;
+  PaymentReversal reversal(connection.Database(), args.HomeFolder(),
+                           {LockWait{}.giveUpAfter, [&platform](const QString& notice) { platform.ShowNotice(notice); }});
   const DeletionOutcome outcome = reversal.DeletePayment(billNo, QDateTime::currentDateTime());
   if (!outcome.deleted) return Fail(QStringLiteral("%1: %2").arg(outcome.caption, outcome.text));
   std::printf("%s\n%s\n", outcome.caption.toLocal8Bit().constData(), outcome.text.toLocal8Bit().constData());

@@ -61,7 +61,9 @@ QString DeletionText(const BillRecord& bill);
 // the payment columns and writes the schedule in one committed transaction.
 class PaymentReversal {
  public:
-  PaymentReversal(const QSqlDatabase& db, ProgramFolder folder) : table_(db), journal_(std::move(folder)) {}
+  // `lockWait`: how long a deletion waits for a bill another program holds locked, and who hears of the wait.
+  PaymentReversal(const QSqlDatabase& db, ProgramFolder folder, LockWait lockWait = {})
+      : table_(db, std::move(lockWait)), journal_(std::move(folder)) {}
 
   // The bills the search lists. Throws DatabaseError with the database's message.
   [[nodiscard]] std::vector<BillRecord> Search(const BillSearch& search) {

@@ -229,7 +229,7 @@ TEST_P(ReversalTest, ARefusedUpdateIsReportedWithTheDatabasesMessageAndChangesNo
   db->Insert(PaidBillWithCredit("1234", "12.34-1-5"));
   if (GetParam() == "PostgreSQL") {
     db->Exec(
-        "CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'bills are locked'; END $$ "
+        "CREATE OR REPLACE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'bills are locked'; END $$ "
         "LANGUAGE plpgsql");
     db->Exec("CREATE TRIGGER locked BEFORE UPDATE ON ARLMYR FOR EACH ROW EXECUTE FUNCTION refuse()");
   } else {
@@ -282,7 +282,7 @@ TEST_P(ReversalTest, ARefusedDeletionLeavesTheBillAndTheJournalAsTheyWere) {
        3,
        [&] {
          if (postgres) {
-           db->Exec("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'bill 3 is locked'; END $$ "
+           db->Exec("CREATE OR REPLACE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'bill 3 is locked'; END $$ "
                     "LANGUAGE plpgsql");
            db->Exec("CREATE TRIGGER locked BEFORE UPDATE ON ARLMYR FOR EACH ROW EXECUTE FUNCTION refuse()");
          } else {
