@@ -4,7 +4,9 @@
 #include "cli/sample_data.h"
 #include "config/database_connection.h"
 #include "posting/bill_table.h"
+#include "posting/office_tables.h"
 #include "posting/payment_record.h"
+#include "posting/posted_files_log.h"
 #include "reversal/payment_reversal.h"
 #include "test_cli.h"
 #include "test_extract.h"
@@ -173,13 +175,80 @@ TEST(ServerLockWaitTest, ADeletionGivesUpOnARowHeldByAnotherProgramAndChangesNot
   EXPECT_TRUE(outcome.text.contains(QStringLiteral("Gave up waiting for the database (locked by another program)")))
       << outcome.text.toStdString();
   EXPECT_EQ(server.Text(7, "Paid_Flag"), "P");
-  EXPECT_FALSE(QFile::exists(reversal.Journal().Path())) << "a journal line for a deletion that did not happen";
+  EXPECT_EQ(server.Query("SELECT count(*) FROM pavlon_deleted_payments"), "0")
+      << "a journal row for a deletion that did not happen";
   {
     const std::lock_guard lock(noticesMutex);
     EXPECT_EQ(notices, QStringList{kWaitingForLockText});
   }
-  // Once the other program lets go, the same deletion goes through.
+  // Once the other program lets go, the same deletion goes through, and its row is the office's journal.
   EXPECT_TRUE(reversal.DeletePayment(7, QDateTime::currentDateTime()).deleted);
+  const test::CliRun journal =
+      test::RunProgram(PAVLON_CLI, {"journal", "--home", home.path(), "--connect", server.ConnectionString()});
+  EXPECT_EQ(journal.exitCode, 0) << journal.err;
+  const QStringList lines = QString::fromStdString(journal.out).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << journal.out;
+  EXPECT_TRUE(lines[0].endsWith(QStringLiteral("Deleted_At,clerk,machine")));
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("7,\"7.00-1-1\",\"01/15/2024\"")));
+  EXPECT_FALSE(QFile::exists(reversal.Journal().Path())) << "a server's journal is not kept in a clerk's folder";
+}
+
+TEST_F(ClerksOnOneServerTest, OneFileTwoClerksAtOnceIsPostedOnceAndTheOtherIsToldWhoPostsIt) {
+  const std::string once = SerialDump("first", "second");
+  const test::TestPostgres server;
+  server.CopyRowsFrom(Extract());
+  const QTemporaryDir clerkA;
+  const QTemporaryDir clerkB;
+  const QTemporaryDir clerkC;
+  {
+    // A clerk holding the file's claim (posting it) is named to another who tries the same file.
+    DatabaseConnection connection;
+    ASSERT_TRUE(connection.Connect(server.ConnectionString()).isEmpty());
+    PostedFilesLog holder(ProgramFolder(clerkC.path()), connection.Database());
+    ASSERT_EQ(holder.Claim(ReadPaymentFileFacts(sample_.filePath("first"), QDateTime::currentDateTime())), "");
+    const test::CliRun refused = test::RunProgram(PAVLON_CLI, ImportArguments("first", clerkA, server));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("is being posted by " + ClerkName().toStdString()), std::string::npos) << refused.err;
+  }  // the claim dies with its connection
+  for (const char* half : {"first", "second"}) {
+    QProcess a;
+    QProcess b;
+    a.start(PAVLON_CLI, ImportArguments(half, clerkA, server));
+    b.start(PAVLON_CLI, ImportArguments(half, clerkB, server));
+    ASSERT_TRUE(a.waitForFinished(120000));
+    ASSERT_TRUE(b.waitForFinished(120000));
+    EXPECT_EQ((a.exitCode() == 0) + (b.exitCode() == 0), 1)
+        << half << ": " << a.readAllStandardError().toStdString() << b.readAllStandardError().toStdString();
+  }
+  EXPECT_TRUE(server.Dump() == once);
+  EXPECT_EQ(server.Query("SELECT count(*) FROM pavlon_posted_files WHERE status = 'finished'"), "2");
+  const test::CliRun log =
+      test::RunProgram(PAVLON_CLI, {"posted-files", "--home", clerkC.path(), "--connect", server.ConnectionString()});
+  EXPECT_EQ(log.exitCode, 0) << log.err;
+  EXPECT_EQ(QString::fromStdString(log.out).count(QStringLiteral(",finished,")), 2) << log.out;
+}
+
+TEST_F(ClerksOnOneServerTest, ADeletionDuringAnImportIsKeptAndJournalledOnce) {
+  const test::TestPostgres server;
+  server.CopyRowsFrom(Extract());
+  // A bill paid before the file, and not in it: the import leaves it paid, the deletion unpays it.
+  const std::string bill = server.Query(
+      "SELECT min(Bill_No) FROM ARLMYR WHERE Paid_Flag = 'P' AND Bill_No IN "
+      "(SELECT Bill_No FROM ARLMYR GROUP BY Bill_No HAVING count(*) = 1)");
+  ASSERT_FALSE(bill.empty());
+  const QTemporaryDir clerkA;
+  const QTemporaryDir clerkB;
+  QProcess import;
+  import.start(PAVLON_CLI, ImportArguments("first", clerkA, server));
+  QThread::msleep(300);
+  const test::CliRun deletion = test::RunProgram(
+      PAVLON_CLI, {"delete-payment", QString::fromStdString(bill), "--home", clerkB.path(), "--connect",
+                   server.ConnectionString()});
+  ASSERT_TRUE(import.waitForFinished(120000));
+  EXPECT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
+  EXPECT_EQ(deletion.exitCode, 0) << deletion.err;
+  EXPECT_EQ(server.Text(std::stoll(bill), "Paid_Flag"), " ");
+  EXPECT_EQ(server.Query("SELECT count(*) FROM pavlon_deleted_payments WHERE Bill_No = " + bill), "1");
 }
 
 }  // namespace

@@ -102,7 +102,8 @@ bool TestPostgres::Available(std::string* reason) {
 
 TestPostgres::TestPostgres() {
   if (!Available()) throw std::runtime_error("no PostgreSQL server: " + Cluster::Instance().Reason());
-  Exec("DROP TABLE IF EXISTS ARLMYR");
+  // The office's log and journal go with the bill table: each test starts with an office of its own.
+  Exec("DROP TABLE IF EXISTS ARLMYR, pavlon_posted_files, pavlon_deleted_payments");
   Exec(BillTableDefinition(true));
   Exec("CREATE UNIQUE INDEX ARLMYR_Bill_No ON ARLMYR (Bill_No)");
 }
