@@ -36,7 +36,11 @@ QSqlQuery RunOfficeStatement(const QSqlDatabase& db, const QString& sql, const Q
   return query;
 }
 
-void EnsureOfficeTable(const QSqlDatabase& db, const QString& createSql, const QString& what) {
+void EnsureOfficeTable(const QSqlDatabase& db, const QString& table, const QString& createSql, const QString& what) {
+  // Only a table that is missing is made: a read-only session can still read one that is there.
+  QSqlQuery found = RunOfficeStatement(db, QStringLiteral("SELECT CASE WHEN to_regclass(?) IS NULL THEN 0 ELSE 1 END"),
+                                       {table}, what);
+  if (found.next() && found.value(0).toInt() == 1) return;
   try {
     RunOfficeStatement(db, createSql, {}, what);
   } catch (const DatabaseError&) {

@@ -25,6 +25,6 @@ QSqlQuery RunOfficeStatement(const QSqlDatabase& db, const QString& sql, const Q
 
 // Makes a table the first time it is needed. Two clerks may make it at the same
 // moment; the one who loses that race finds it made.
-void EnsureOfficeTable(const QSqlDatabase& db, const QString& createSql, const QString& what);
+void EnsureOfficeTable(const QSqlDatabase& db, const QString& table, const QString& createSql, const QString& what);
 
 }  // namespace pavlon

@@ -218,7 +218,7 @@ constexpr const char* kServerTimeFormat = "yyyy-MM-dd HH:mm:ss";
 }  // namespace
 
 void EnsureDeletedPaymentsTable(const QSqlDatabase& server) {
-  EnsureOfficeTable(server, QLatin1String(kDeletedPaymentsTable),
+  EnsureOfficeTable(server, QStringLiteral("pavlon_deleted_payments"), QLatin1String(kDeletedPaymentsTable),
                     QStringLiteral("Cannot make the journal of deleted payments pavlon_deleted_payments"));
 }
 
