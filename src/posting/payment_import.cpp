@@ -135,6 +135,7 @@ void PaymentImport::PostRecords(FileNew& file, std::string record, ImportOutcome
   qint64 number = 0;
   // The records go in batches of one transaction each; an error rolls back only the batch it stopped.
   std::optional<BillTable::Transaction> batch(std::in_place, table_, BillTable::Writer::kImport);
+  auto batchBegan = std::chrono::steady_clock::now();
   qint64 inBatch = 0;
   std::vector<FilePiece> pieces;
   while (!record.empty()) {
@@ -155,10 +156,12 @@ void PaymentImport::PostRecords(FileNew& file, std::string record, ImportOutcome
     // A stop asked for while the chunk was settled (say, at one of its message boxes) rolls it back.
     CheckKeepGoing(ImportPhase::kPosting, number, totals.recordEstimate);
     inBatch += static_cast<qint64>(pieces.size());
-    if (inBatch >= kPostingBatch && !record.empty()) {
+    const bool batchFull = inBatch >= kPostingBatch || std::chrono::steady_clock::now() - batchBegan >= kLongestBatch;
+    if (batchFull && !record.empty()) {
       batch->Commit();
       outcome.committedRecords = number;
       batch.emplace(table_, BillTable::Writer::kImport);
+      batchBegan = std::chrono::steady_clock::now();
       inBatch = 0;
     }
   }
@@ -290,7 +293,9 @@ qint64 PaymentImport::RecalculateUnpaidBills() {
   qint64 rewritten = 0;
   while (!pages.AtEnd()) {
     BillTable::Transaction batch(table_, BillTable::Writer::kImport);
-    for (qint64 inBatch = 0; !pages.AtEnd() && inBatch < kRecalculationBatch;) {
+    const auto batchEnds = std::chrono::steady_clock::now() + kLongestBatch;
+    for (qint64 inBatch = 0;
+         !pages.AtEnd() && inBatch < kRecalculationBatch && std::chrono::steady_clock::now() < batchEnds;) {
       // Others may have paid or unpaid bills since the count: the count is where the run ends.
       CheckKeepGoing(ImportPhase::kRecalculating, std::min(done, total), total);
       table_.ReadUnpaidPage(pages, page);
