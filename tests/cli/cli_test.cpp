@@ -166,5 +166,22 @@ TEST_F(CliTest, ADeletedPaymentDoesNotComeBackByPostingTheFileAgain) {
   EXPECT_EQ(extract.Text(5, "Paid_Flag"), "P");
 }
 
+// The option parser speaks only of a wrong command line: a right one, whether its run then succeeds
+// or fails (here no web server listens on port 1), shows nothing of it.
+TEST_F(CliTest, ARightCommandLineDrawsNoWordFromTheParser) {
+  const SettingsFile settings(extract.Folder());
+  ASSERT_TRUE(settings.Write({{settings_key::kIP, "127.0.0.1"}}).isEmpty());
+  const QStringList offline = {"--port", "1", "--secure", "off"};
+  for (const QStringList& command :
+       {QStringList{"upload"} + offline, QStringList{"new-year", "--year", "2025"} + offline,
+        QStringList{"quote", "5", "--date", "03/02/2026"}, QStringList{"delete-payment", "5"},
+        QStringList{"import", payments}}) {
+    const CliRun run = RunCli(command + Home());
+    EXPECT_NE(run.exitCode, 2) << command.join(' ').toStdString() << "\n" << run.err;
+    EXPECT_EQ(run.err.find("QCommandLineParser"), std::string::npos) << command.join(' ').toStdString() << "\n"
+                                                                      << run.err;
+  }
+}
+
 }  // namespace
 }  // namespace pavlon
