@@ -124,6 +124,7 @@ TEST(DataSourceLabelTest, NamesTheSourceShortlyAndNeverItsPassword) {
       {"", "No database"},
       {"DRIVER=SQLite3;DATABASE=/srv/Pavlon/TaxInfoVellmark.mdb;BigInt=1;NoCreat=1", "Extract: TaxInfoVellmark.mdb"},
       {"driver={SQLite3};database={/x y/Tax Info.mdb}", "Extract: Tax Info.mdb"},
+      {"DRIVER={SQLite3};DATABASE={/x;y/Tax}}Info.mdb};BigInt=1", "Extract: Tax}Info.mdb"},
       {"TaxOffice", "TaxOffice"},
       {"DSN=TaxServer;UID=clerk;PWD=s3cret", "TaxServer"},
       {"DRIVER=PostgreSQL Unicode;SERVER=db;DATABASE=tax;PWD=s3cret", "DRIVER=PostgreSQL Unicode;SERVER=db;DATABASE=tax;PWD=****"},
@@ -139,9 +140,15 @@ TEST(ShownDataSourceTest, APasswordInAConnectionStringIsNeverShown) {
       {"Driver=PostgreSQL;Server=db;password=s3cret;Port=5432", "Driver=PostgreSQL;Server=db;password=****;Port=5432"},
       {"DRIVER=SQLite3;DATABASE=/x/TaxInfo.mdb;BigInt=1", "DRIVER=SQLite3;DATABASE=/x/TaxInfo.mdb;BigInt=1"},
       {"TaxOffice", "TaxOffice"},
+      // A value in braces is masked whole, whatever it holds: ';', '=', a doubled '}' that stands for one.
+      {"DSN=tax;PWD={Tail;SecretPart99}", "DSN=tax;PWD=****"},
+      {"DSN=tax;Pwd={a=b;c}};d}}};UID=clerk", "DSN=tax;Pwd=****;UID=clerk"},
+      {"PASSWORD = {x;y};DATABASE={/x;y/Tax Info.mdb}", "PASSWORD=****;DATABASE={/x;y/Tax Info.mdb}"},
+      {"DSN=tax;pwd= {never closed;UID=clerk", "DSN=tax;pwd=****"},
+      {"DSN=tax;PWD=;UID=clerk;", "DSN=tax;PWD=****;UID=clerk;"},
   };
   // clang-format on
-  for (const auto& [source, shown] : cases) EXPECT_EQ(ShownDataSource(source), shown);
+  for (const auto& [source, shown] : cases) EXPECT_EQ(ShownDataSource(source).toStdString(), shown.toStdString());
 }
 
 }  // namespace
