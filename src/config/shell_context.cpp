@@ -90,7 +90,8 @@ bool ShellContext::TakeConnection() {
   const LockWait lockWait{LockWait{}.giveUpAfter, [this](const QString& notice) { platform_.ShowNotice(notice); }};
   const QString unreadable = BillTable::CheckTableExists(oConn->Database(), lockWait);
   if (unreadable.isEmpty()) return true;
-  const QString caption = IsLockedError(unreadable) ? QStringLiteral("%1 is locked") : QStringLiteral("No bill table in %1");
+  const QString caption =
+      IsLockedError(unreadable) ? QStringLiteral("%1 is locked") : QStringLiteral("No bill table in %1");
   platform_.ShowMessage(caption.arg(ShownDataSource(cLastFile)), unreadable, MessageIcon::Exclamation);
   return false;
 }

@@ -269,7 +269,7 @@ void FtpClient::Session::ConfigureSecurity() {
       // server still reading the file then loses its last bytes and keeps a short copy. TLS 1.2
       // sends its tickets within the handshake, so nothing is left unread at the close.
       curl_easy_setopt(curl, CURLOPT_SSLVERSION,
-                       static_cast<long>(CURL_SSLVERSION_TLSv1_2 | CURL_SSLVERSION_MAX_TLSv1_2));
+                       static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
       // OpenSSL looks in both the CA file and the CA folder; libcurl's default
       // folder is the system's store, so naming a file adds to the store.
       if (!security.ca_file.trimmed().isEmpty()) {

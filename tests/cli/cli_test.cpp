@@ -183,7 +183,7 @@ TEST_F(CliTest, ARightCommandLineDrawsNoWordFromTheParser) {
     const CliRun run = RunCli(command + Home());
     EXPECT_NE(run.exitCode, 2) << command.join(' ').toStdString() << "\n" << run.err;
     EXPECT_EQ(run.err.find("QCommandLineParser"), std::string::npos) << command.join(' ').toStdString() << "\n"
-                                                                      << run.err;
+                                                                     << run.err;
   }
 }
 

@@ -8,9 +8,9 @@
 #include "test_platform.h"
 
 #include <QDir>
-#include <QStringList>
 #include <QFile>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -646,8 +646,8 @@ TEST_P(LockedTableCheckTest, TheCheckWaitsAndNamesTheLock) {
   ASSERT_TRUE(connection.Connect(QString(db.ConnectionString()).replace("Timeout=2000", "Timeout=200")).isEmpty());
   QStringList notices;
   const auto giveUp = released ? std::chrono::milliseconds(20000) : std::chrono::milliseconds(1000);
-  const QString error = BillTable::CheckTableExists(
-      connection.Database(), {giveUp, [&notices](const QString& notice) { notices << notice; }});
+  const QString error = BillTable::CheckTableExists(connection.Database(),
+                                                    {giveUp, [&notices](const QString& notice) { notices << notice; }});
   if (releaser.joinable()) releaser.join();
   sqlite3_close(other);
 

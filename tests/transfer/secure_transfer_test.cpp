@@ -69,11 +69,11 @@ class FtpsTransfer : public LocalSide {
     if (!start_error_.isEmpty()) return;
     EmptyFolder(Home());
     const FtpTestServer::User writer{account::kWriter, kPassword, QStringLiteral("elradfmwMT"), Home()};
-    tls_ = std::make_unique<FtpTestServer>(std::vector{writer}, FtpTestServer::Faults{},
-                                           FtpTestServer::Setup{Path("server.pem"), Path("server.key"), {},
-                                                                Path("tls.log")});
+    tls_ = std::make_unique<FtpTestServer>(
+        std::vector{writer}, FtpTestServer::Faults{},
+        FtpTestServer::Setup{Path("server.pem"), Path("server.key"), {}, Path("tls.log")});
     plain_ = std::make_unique<FtpTestServer>(std::vector{writer}, FtpTestServer::Faults{},
-                                             FtpTestServer::Setup{{}, {}, Path("commands.log")});
+                                             FtpTestServer::Setup{{}, {}, Path("commands.log"), {}});
   }
   static void TearDownTestSuite() {
     tls_.reset();
