@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
 namespace pavlon {
 namespace {
 
@@ -70,6 +75,26 @@ TEST_F(SetConnectionTest, ADataSourceWithoutTheBillTableIsNamedClearly) {
   ASSERT_EQ(platform.messages.size(), 1u);
   EXPECT_TRUE(platform.messages[0].caption.startsWith("No bill table in"));
   EXPECT_TRUE(platform.messages[0].text.contains("ARLMYR"));
+}
+
+// An extract that another program holds EXCLUSIVE has its bill table all the same: the shell
+// says it is waiting for the database and connects once the lock is gone.
+TEST_F(SetConnectionTest, AnExtractLockedByAnotherProgramIsWaitedFor) {
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(extract.Path().toUtf8().constData(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::thread releaser([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  // The driver waits 200 ms on each try here instead of the program's 2 s.
+  platform.dataSourceAnswers.push_back(QString(extract.ConnectionString()).replace("Timeout=2000", "Timeout=200"));
+  const bool connected = context.SetConnection();
+  releaser.join();
+  sqlite3_close(other);
+  EXPECT_TRUE(connected);
+  EXPECT_TRUE(platform.statuses.contains("waiting for the database (locked by another program)"));
+  EXPECT_TRUE(platform.messages.empty()) << platform.messages[0].caption.toStdString();
 }
 
 // A remembered extract that has been moved away is named in the prompt, and the
