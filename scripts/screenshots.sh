@@ -4,15 +4,18 @@
 #
 #   scripts/screenshots.sh [BIN_DIR]      BIN_DIR holds pavlon and pavlon-cli (default build/bin)
 #
-# PAVLON_SCREEN (default 1280x800: the Delete Payment window is about 1080 pixels wide) sets the virtual screen; PAVLON_SETTLE (seconds, default 1.5)
-# the pause that lets a window paint before its picture is taken, longer on a busy machine.
+# PAVLON_SCREEN sets the virtual screen: 1280x800 (the default) writes docs/screenshots, any other
+# size docs/screenshots/SIZE (1024x768, the smallest screen every window fits, is kept there too).
+# PAVLON_SETTLE (seconds, default 1.5) is the pause that lets a window paint before its picture
+# is taken, longer on a busy machine.
 # The windows' texts are not read back: look at the pictures after a change of the windows.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bin=$(cd "${1:-$repo/build/bin}" && pwd)
-out=$repo/docs/screenshots
 screen=${PAVLON_SCREEN:-1280x800}
+out=$repo/docs/screenshots
+[[ $screen == 1280x800 ]] || out=$out/$screen
 settle=${PAVLON_SETTLE:-1.5}
 
 # A command each picture step needs, and the Debian package that brings it. ImageMagick is
@@ -211,11 +214,10 @@ payoff_quote() {
   open_menu_item 2
   xdotool key Tab
   xdotool type --delay 50 "$bill"
-  # Bill #, SBL, Search, then "As of". Enter in "As of" does not search: back through its
-  # month and day to Search, and press it.
+  # Bill #, SBL, Search, then "As of", where Enter searches as it does in the bill field.
   xdotool key Tab Tab Tab
   xdotool type --delay 50 08152026
-  xdotool key shift+Tab shift+Tab shift+Tab space
+  xdotool key Return
   pause
   shoot_screen 11-payoff-quote
   xdotool key Escape

@@ -232,7 +232,9 @@ QString DataSource(const Arguments& args, const SettingsFile& settings) {
   const QString source = DataSource(args, settings);
   if (QString error = connection.Connect(source); !error.isEmpty())
     return QStringLiteral("cannot connect to %1: %2").arg(ShownDataSource(source), error);
-  if (QString error = BillTable::CheckTableExists(connection.Database()); !error.isEmpty())
+  ConsolePlatform platform;
+  const LockWait lockWait{LockWait{}.giveUpAfter, [&platform](const QString& notice) { platform.ShowNotice(notice); }};
+  if (QString error = BillTable::CheckTableExists(connection.Database(), lockWait); !error.isEmpty())
     return QStringLiteral("%1: %2").arg(ShownDataSource(source), error);
   return {};
 }
@@ -399,7 +401,9 @@ int Transfer(const QStringList& rest, bool newYear) {
   int status = kSuccess;
   const auto port = args.Whole(QStringLiteral("port"), 0, 1, 65535, status);
   if (!port) return status;
-  const auto year = args.Whole(QStringLiteral("year"), QDate::currentDate().year(), 1000, 9999, status);
+  // Only new-year takes --year: the parser warns on stderr when asked for an option it was not given.
+  const int thisYear = QDate::currentDate().year();
+  const auto year = newYear ? args.Whole(QStringLiteral("year"), thisYear, 1000, 9999, status) : thisYear;
   if (!year) return status;
   const QString secure = args.IsSet(QStringLiteral("secure")) ? args.Value(QStringLiteral("secure")) : QString();
   if (!secure.isNull() && !ParseSecureMode(secure)) {

@@ -11,6 +11,7 @@
 #include <sqlext.h>
 
 #include <optional>
+#include <vector>
 
 namespace pavlon {
 namespace {
@@ -20,15 +21,67 @@ QString NextConnectionName() {
   return QStringLiteral("pavlon-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
+// One "KEY=value" of an ODBC connection string as written (`text`), its key, and
+// its value with braces taken off. A value in braces may hold ';' and '=', and
+// "}}" stands for one '}' in it; a part without '=' has an empty key.
+struct ConnectionStringPart {
+  QString text;
+  QString key;
+  QString value;
+};
+
+// The end of a braced value that starts at `open`: the '}' that is not doubled,
+// or the end of the string when the braces are never closed.
+qsizetype ClosingBrace(const QString& source, qsizetype open, QString& value) {
+  for (qsizetype at = open + 1; at < source.size(); ++at) {
+    if (source[at] != QLatin1Char('}')) {
+      value += source[at];
+    } else if (at + 1 < source.size() && source[at + 1] == QLatin1Char('}')) {
+      value += QLatin1Char('}');
+      ++at;
+    } else {
+      return at;
+    }
+  }
+  return source.size();
+}
+
+std::vector<ConnectionStringPart> ConnectionStringParts(const QString& source) {
+  std::vector<ConnectionStringPart> parts;
+  qsizetype start = 0;
+  while (start <= source.size()) {
+    ConnectionStringPart part;
+    qsizetype end = source.indexOf(QLatin1Char(';'), start);
+    if (end < 0) end = source.size();
+    const qsizetype equals = source.indexOf(QLatin1Char('='), start);
+    if (equals >= 0 && equals < end) {
+      part.key = source.mid(start, equals - start).trimmed();
+      qsizetype valueStart = equals + 1;
+      while (valueStart < source.size() && source[valueStart].isSpace()) ++valueStart;
+      if (valueStart < source.size() && source[valueStart] == QLatin1Char('{')) {
+        end = source.indexOf(QLatin1Char(';'), ClosingBrace(source, valueStart, part.value));
+        if (end < 0) end = source.size();
+      } else {
+        part.value = source.mid(valueStart, end - valueStart).trimmed();
+      }
+    }
+    part.text = source.mid(start, end - start);
+    parts.push_back(std::move(part));
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool IsPasswordKey(const QString& key) {
+  return key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
+         key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0;
+}
+
 // The value of `key` in an ODBC connection string ("KEY=value;..."), braces
 // taken off; nullopt when the key is not there.
 std::optional<QString> ConnectionStringValue(const QString& source, const QString& key) {
-  for (const QString& part : source.split(QLatin1Char(';'))) {
-    const qsizetype equals = part.indexOf(QLatin1Char('='));
-    if (equals < 0 || part.left(equals).trimmed().compare(key, Qt::CaseInsensitive) != 0) continue;
-    QString value = part.mid(equals + 1).trimmed();
-    if (value.startsWith(QLatin1Char('{')) && value.endsWith(QLatin1Char('}'))) value = value.mid(1, value.size() - 2);
-    return value;
+  for (const ConnectionStringPart& part : ConnectionStringParts(source)) {
+    if (part.key.compare(key, Qt::CaseInsensitive) == 0) return part.value;
   }
   return std::nullopt;
 }
@@ -102,14 +155,10 @@ QString OpenError(const QSqlDatabase& db) {
 }  // namespace
 
 QString ShownDataSource(const QString& source) {
-  QStringList parts = source.split(QLatin1Char(';'));
-  for (QString& part : parts) {
-    const QString key = part.section(QLatin1Char('='), 0, 0).trimmed();
-    if (part.contains(QLatin1Char('=')) && (key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
-                                            key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0))
-      part = key + QStringLiteral("=****");
-  }
-  return parts.join(QLatin1Char(';'));
+  QStringList shown;
+  for (const ConnectionStringPart& part : ConnectionStringParts(source))
+    shown << (IsPasswordKey(part.key) ? part.key + QStringLiteral("=****") : part.text);
+  return shown.join(QLatin1Char(';'));
 }
 
 QString DataSourceLabel(const QString& source) {

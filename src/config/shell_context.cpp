@@ -87,10 +87,12 @@ bool ShellContext::TakeConnection() {
   SaveLastFile();
   if (connectionChanged) connectionChanged();
   if (!oConn->IsConnected()) return false;
-  const QString missingTable = BillTable::CheckTableExists(oConn->Database());
-  if (missingTable.isEmpty()) return true;
-  platform_.ShowMessage(QStringLiteral("No bill table in %1").arg(ShownDataSource(cLastFile)), missingTable,
-                        MessageIcon::Exclamation);
+  const LockWait lockWait{LockWait{}.giveUpAfter, [this](const QString& notice) { platform_.ShowNotice(notice); }};
+  const QString unreadable = BillTable::CheckTableExists(oConn->Database(), lockWait);
+  if (unreadable.isEmpty()) return true;
+  const QString caption =
+      IsLockedError(unreadable) ? QStringLiteral("%1 is locked") : QStringLiteral("No bill table in %1");
+  platform_.ShowMessage(caption.arg(ShownDataSource(cLastFile)), unreadable, MessageIcon::Exclamation);
   return false;
 }
 

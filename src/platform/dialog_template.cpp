@@ -34,7 +34,9 @@ TemplateWindow::TemplateWindow(const DialogTemplate& dialog, QWidget* parent)
   setFont(dialogFont);
   setObjectName(QString::fromLatin1(dialog.name));
   setWindowTitle(QString::fromLatin1(dialog.caption));
-  boxSize_ = QSize(units_.Horizontal(dialog.box.width), units_.Vertical(dialog.box.height));
+  const QSize drawn(units_.Horizontal(dialog.box.width), units_.Vertical(dialog.box.height));
+  boxSize_ = drawn.boundedTo(kLargestTemplateBox);
+  cutOff_ = drawn - boxSize_;
   setMinimumSize(boxSize_);
   resize(boxSize_);
   for (const ControlTemplate& control : dialog.controls) controls_.insert(control.id, Build(control, dialogFont));
@@ -80,6 +82,11 @@ QWidget* TemplateWindow::Build(const ControlTemplate& control, const QFont& dial
   // A left-aligned text in a larger font than its box was drawn for grows rather than being cut off.
   if (control.kind == ControlKind::FixedText && !(control.style & (kRightAligned | kCentered)))
     geometry.setWidth(std::max(geometry.width(), widget->sizeHint().width()));
+  // An area reaching past a box cut to fit the screen keeps its margin to the box's edge.
+  if (control.kind == ControlKind::Area) {
+    if (geometry.right() >= boxSize_.width()) geometry.setWidth(geometry.width() - cutOff_.width());
+    if (geometry.bottom() >= boxSize_.height()) geometry.setHeight(geometry.height() - cutOff_.height());
+  }
   widget->setGeometry(geometry);
   widget->setProperty("controlId", control.id);
   return widget;

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QMap>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -76,6 +77,11 @@ class DialogUnits {
   int baseHeight_;
 };
 
+// The largest box a template window takes, in pixels: what a 1024x768 screen holds inside the
+// window manager's frame, the shell's menu, toolbar and status bar and a child window's own frame.
+// A template drawn larger is cut to it, and its areas (the lists) shrink with it and scroll.
+inline constexpr QSize kLargestTemplateBox{992, 600};
+
 // A widget built from a template; its controls are found by id.
 class TemplateWindow : public QWidget {
   Q_OBJECT
@@ -108,6 +114,7 @@ class TemplateWindow : public QWidget {
 
   DialogUnits units_;
   QSize boxSize_;
+  QSize cutOff_;  // how much of the template's box did not fit kLargestTemplateBox
   QMap<int, QWidget*> controls_;
   int mainButton_ = 0;
 };

@@ -264,13 +264,19 @@ class ResultCloser {
 
 }  // namespace
 
-QString BillTable::CheckTableExists(const QSqlDatabase& db) {
+QString BillTable::CheckTableExists(const QSqlDatabase& db, LockWait lockWait) {
+  BillTable table(db, std::move(lockWait));
   try {
-    OdbcStatement query(db, QStringLiteral("Select Bill_No from ArlmYr where 1 = 0"), {});
-    query.Execute();
-    query.CloseCursor();
+    // Preparing reads the schema, which a lock may keep out as well as the select.
+    table.Patiently([&] {
+      OdbcStatement query(db, QStringLiteral("Select Bill_No from ArlmYr where 1 = 0"), {});
+      query.Execute();
+      query.CloseCursor();
+    });
     return {};
   } catch (const DatabaseError& error) {
+    if (IsLockedError(error.Message()))
+      return DescribedError(QStringLiteral("The bill table ARLMYR cannot be read"), error.Message());
     return DescribedError(QStringLiteral("The data source has no bill table ARLMYR"), error.Message());
   }
 }
@@ -427,13 +433,13 @@ std::vector<BillRecord> BillTable::ReadBillRecords(OdbcStatement& statement) {
   return records;
 }
 
-namespace {
-
 // SQLite's busy and locked conditions as its driver words them.
 bool IsLockedError(const QString& message) {
   return message.contains(QLatin1String("database is locked"), Qt::CaseInsensitive) ||
          message.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive);
 }
+
+namespace {
 
 // PostgreSQL's words when a statement has waited lock_timeout for another's lock.
 bool IsLockTimeout(const QString& message) {

@@ -32,6 +32,9 @@ struct LockWait {
   std::function<void(const QString& notice)> notice;  // told once per wait
 };
 
+// Whether a database error is SQLite's busy or locked condition, which waiting may end.
+[[nodiscard]] bool IsLockedError(const QString& message);
+
 // The bill table ARLMYR. Every statement the program runs on it lives here;
 // values are always bound parameters, so a quote in an SBL or a file can never
 // change a statement. NULLs read as blanks (text) and zero (amounts); amounts
@@ -70,8 +73,10 @@ class BillTable {
     bool committed_ = false;
   };
 
-  // An error text when the data source has no readable bill table, empty otherwise.
-  [[nodiscard]] static QString CheckTableExists(const QSqlDatabase& db);
+  // An error text when the data source has no readable bill table, empty otherwise. A database
+  // that another program holds locked is waited for within the LockWait, and then named locked:
+  // the table is there, so the text never says it is missing.
+  [[nodiscard]] static QString CheckTableExists(const QSqlDatabase& db, LockWait lockWait = {});
 
   // The BillAmt of the bill a payment record belongs to: the bill with that
   // number, else (only when no bill has that number) the first bill with that

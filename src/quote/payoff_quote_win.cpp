@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -47,6 +48,7 @@ PayoffQuoteWin::PayoffQuoteWin(ShellContext& context, QWidget* parent)
   connect(search_, &QPushButton::clicked, this, &PayoffQuoteWin::Search);
   connect(billNo_, &QLineEdit::returnPressed, this, &PayoffQuoteWin::Search);
   connect(sbl_, &QLineEdit::returnPressed, this, &PayoffQuoteWin::Search);
+  asOf_->installEventFilter(this);
   connect(print_, &QPushButton::clicked, this, &PayoffQuoteWin::Print);
   connect(asOf_, &QDateEdit::dateChanged, this, &PayoffQuoteWin::UpdateQuote);
   connect(list_, &Delete_Sub_Form1::SelectionChanged, this, &PayoffQuoteWin::UpdateQuote);
@@ -132,6 +134,19 @@ void PayoffQuoteWin::Search() {
     list_->Bind({});
     context_.Platform().ShowMessage(QString::fromLatin1(kCaption), error.Message(), MessageIcon::Exclamation);
   }
+}
+
+bool PayoffQuoteWin::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == asOf_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      asOf_->interpretText();  // a date typed in full counts before the search quotes on it
+      Search();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 bool PayoffQuoteWin::ForgetListOfAnotherConnection() {

@@ -63,6 +63,10 @@ class PayoffQuoteWin : public QWidget {
   // data source, a new year's extract): its rows may be another table's bills. True when emptied.
   bool ForgetListOfAnotherConnection();
 
+ protected:
+  // Enter in the date field presses Search, as it does in the bill and SBL fields.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QWidget* BuildSearch();
   QWidget* BuildBreakdown();

@@ -264,6 +264,12 @@ void FtpClient::Session::ConfigureSecurity() {
       curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
       curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
       curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+      // A TLS 1.3 server sends its session tickets on each data connection after the handshake.
+      // An upload never reads them, and closing a connection with bytes unread resets it: a
+      // server still reading the file then loses its last bytes and keeps a short copy. TLS 1.2
+      // sends its tickets within the handshake, so nothing is left unread at the close.
+      curl_easy_setopt(curl, CURLOPT_SSLVERSION,
+                       static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
       // OpenSSL looks in both the CA file and the CA folder; libcurl's default
       // folder is the system's store, so naming a file adds to the store.
       if (!security.ca_file.trimmed().isEmpty()) {

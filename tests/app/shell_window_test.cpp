@@ -1,5 +1,6 @@
 // The shell window, its menu, toolbar and shortcuts, and the splash screen, offscreen.
 #include "app/empty_shell_menu.h"
+#include "app/help_about.h"
 #include "app/splash_screen.h"
 #include "app/standard_shell_window.h"
 #include "config/database_connection.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
@@ -182,6 +184,43 @@ class ShellWindowTest : public QObject {
       buttons << (action->isSeparator() ? QStringLiteral("|") : action->toolTip());
     QCOMPARE(buttons, (QStringList{"Open File", "|", "Delete", "|", "Set Up", "|", "UpLoad to Web", "|", "New Year",
                                    "Close File", "About"}));
+  }
+
+  // A clerk's screen may be 1024x768. The shell filling it (less a window manager's title bar)
+  // holds each of its windows whole, lists scrolling where they are wider, and the About box
+  // fits the screen as well.
+  void everyWindowAndDialogFitsA1024x768Screen() {
+    PostingDesk desk;
+    QVERIFY(desk.connected);
+    // What a window manager's frame takes of the screen: its borders and title bar.
+    const QSize screen(1024 - 8, 768 - 32);
+    const QSize shellMinimum = desk.window->minimumSizeHint();
+    QVERIFY2(shellMinimum.width() <= screen.width() && shellMinimum.height() <= screen.height(),
+             qPrintable(QStringLiteral("the shell needs %1x%2").arg(shellMinimum.width()).arg(shellMinimum.height())));
+    desk.window->resize(screen);
+    desk.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(desk.window.get()));
+    const QSize room = desk.window->MdiArea()->viewport()->size();
+    for (const char* command : {"DeletePaymnt", "QuotePayoff", "SetUpParams", "UpLoadFile", "StartNewYear"}) {
+      desk.window->RunCommand(QString::fromLatin1(command));
+      QMdiSubWindow* frame = desk.window->MdiArea()->subWindowList(QMdiArea::CreationOrder).last();
+      const QSize shown = frame->size().expandedTo(frame->minimumSizeHint());
+      QVERIFY2(shown.width() <= room.width() && shown.height() <= room.height(),
+               qPrintable(QStringLiteral("%1 is %2x%3 in %4x%5")
+                              .arg(QString::fromLatin1(command))
+                              .arg(shown.width())
+                              .arg(shown.height())
+                              .arg(room.width())
+                              .arg(room.height())));
+      for (const QWidget* control : frame->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        QVERIFY2(!control->isVisible() || frame->widget()->rect().contains(control->geometry()),
+                 qPrintable(QStringLiteral("%1 is cut off in %2").arg(control->objectName(), command)));
+      frame->close();
+    }
+    HelpAbout about(desk.window->Context(), desk.window.get());
+    const QSize aboutSize = about.sizeHint();
+    QVERIFY2(aboutSize.width() <= screen.width() && aboutSize.height() <= screen.height(),
+             qPrintable(QStringLiteral("About is %1x%2").arg(aboutSize.width()).arg(aboutSize.height())));
   }
 
   void windowFurniture() {

@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pavlon {
@@ -164,6 +168,46 @@ TEST_F(CliTest, ADeletedPaymentDoesNotComeBackByPostingTheFileAgain) {
   const CliRun forced = RunCli(QStringList{"import", payments, "--again"} + Home());
   EXPECT_EQ(forced.exitCode, 0) << forced.err;
   EXPECT_EQ(extract.Text(5, "Paid_Flag"), "P");
+}
+
+// The option parser speaks only of a wrong command line: a right one, whether its run then succeeds
+// or fails (here no web server listens on port 1), shows nothing of it.
+TEST_F(CliTest, ARightCommandLineDrawsNoWordFromTheParser) {
+  const SettingsFile settings(extract.Folder());
+  ASSERT_TRUE(settings.Write({{settings_key::kIP, "127.0.0.1"}}).isEmpty());
+  const QStringList offline = {"--port", "1", "--secure", "off"};
+  for (const QStringList& command :
+       {QStringList{"upload"} + offline, QStringList{"new-year", "--year", "2025"} + offline,
+        QStringList{"quote", "5", "--date", "03/02/2026"}, QStringList{"delete-payment", "5"},
+        QStringList{"import", payments}}) {
+    const CliRun run = RunCli(command + Home());
+    EXPECT_NE(run.exitCode, 2) << command.join(' ').toStdString() << "\n" << run.err;
+    EXPECT_EQ(run.err.find("QCommandLineParser"), std::string::npos) << command.join(' ').toStdString() << "\n"
+                                                                     << run.err;
+  }
+}
+
+// Another program holding the extract EXCLUSIVE keeps out every read: each command says it is
+// waiting for the database, and does its work once the lock is gone.
+TEST_F(CliTest, EachCommandWaitsOutAnExtractLockedByAnotherProgram) {
+  // The driver waits 200 ms on each try here instead of the program's 2 s.
+  const QString shortWait = QString(extract.ConnectionString()).replace("Timeout=2000", "Timeout=200");
+  for (const QStringList& command : {QStringList{"quote", "5", "--date", "03/02/2026"}, QStringList{"import", payments},
+                                     QStringList{"delete-payment", "5"}}) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(extract.Path().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread releaser([other] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+      sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    const CliRun run = RunCli(command + Home() + QStringList{"--connect", shortWait});
+    releaser.join();
+    sqlite3_close(other);
+    EXPECT_EQ(run.exitCode, 0) << command.join(' ').toStdString() << "\n" << run.err;
+    EXPECT_NE(run.err.find("waiting for the database (locked by another program)"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(extract.Text(5, "Paid_Flag"), " ") << "posted, then deleted";
 }
 
 }  // namespace

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
 namespace pavlon {
 namespace {
 
@@ -72,6 +77,26 @@ TEST_F(SetConnectionTest, ADataSourceWithoutTheBillTableIsNamedClearly) {
   EXPECT_TRUE(platform.messages[0].text.contains("ARLMYR"));
 }
 
+// An extract that another program holds EXCLUSIVE has its bill table all the same: the shell
+// says it is waiting for the database and connects once the lock is gone.
+TEST_F(SetConnectionTest, AnExtractLockedByAnotherProgramIsWaitedFor) {
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(extract.Path().toUtf8().constData(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::thread releaser([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  // The driver waits 200 ms on each try here instead of the program's 2 s.
+  platform.dataSourceAnswers.push_back(QString(extract.ConnectionString()).replace("Timeout=2000", "Timeout=200"));
+  const bool connected = context.SetConnection();
+  releaser.join();
+  sqlite3_close(other);
+  EXPECT_TRUE(connected);
+  EXPECT_TRUE(platform.statuses.contains("waiting for the database (locked by another program)"));
+  EXPECT_TRUE(platform.messages.empty()) << platform.messages[0].caption.toStdString();
+}
+
 // A remembered extract that has been moved away is named in the prompt, and the
 // driver never leaves an empty database in its place.
 TEST_F(SetConnectionTest, AMissingExtractIsNamedInThePromptAndNeverCreated) {
@@ -124,6 +149,7 @@ TEST(DataSourceLabelTest, NamesTheSourceShortlyAndNeverItsPassword) {
       {"", "No database"},
       {"DRIVER=SQLite3;DATABASE=/srv/Pavlon/TaxInfoVellmark.mdb;BigInt=1;NoCreat=1", "Extract: TaxInfoVellmark.mdb"},
       {"driver={SQLite3};database={/x y/Tax Info.mdb}", "Extract: Tax Info.mdb"},
+      {"DRIVER={SQLite3};DATABASE={/x;y/Tax}}Info.mdb};BigInt=1", "Extract: Tax}Info.mdb"},
       {"TaxOffice", "TaxOffice"},
       {"DSN=TaxServer;UID=clerk;PWD=s3cret", "TaxServer"},
       {"DRIVER=PostgreSQL Unicode;SERVER=db;DATABASE=tax;PWD=s3cret", "DRIVER=PostgreSQL Unicode;SERVER=db;DATABASE=tax;PWD=****"},
@@ -139,9 +165,15 @@ TEST(ShownDataSourceTest, APasswordInAConnectionStringIsNeverShown) {
       {"Driver=PostgreSQL;Server=db;password=s3cret;Port=5432", "Driver=PostgreSQL;Server=db;password=****;Port=5432"},
       {"DRIVER=SQLite3;DATABASE=/x/TaxInfo.mdb;BigInt=1", "DRIVER=SQLite3;DATABASE=/x/TaxInfo.mdb;BigInt=1"},
       {"TaxOffice", "TaxOffice"},
+      // A value in braces is masked whole, whatever it holds: ';', '=', a doubled '}' that stands for one.
+      {"DSN=tax;PWD={Tail;SecretPart99}", "DSN=tax;PWD=****"},
+      {"DSN=tax;Pwd={a=b;c}};d}}};UID=clerk", "DSN=tax;Pwd=****;UID=clerk"},
+      {"PASSWORD = {x;y};DATABASE={/x;y/Tax Info.mdb}", "PASSWORD=****;DATABASE={/x;y/Tax Info.mdb}"},
+      {"DSN=tax;pwd= {never closed;UID=clerk", "DSN=tax;pwd=****"},
+      {"DSN=tax;PWD=;UID=clerk;", "DSN=tax;PWD=****;UID=clerk;"},
   };
   // clang-format on
-  for (const auto& [source, shown] : cases) EXPECT_EQ(ShownDataSource(source), shown);
+  for (const auto& [source, shown] : cases) EXPECT_EQ(ShownDataSource(source).toStdString(), shown.toStdString());
 }
 
 }  // namespace

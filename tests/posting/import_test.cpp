@@ -1,5 +1,6 @@
 // The payment import end to end, on a SQLite extract and on a PostgreSQL server alike.
 #include "config/database_connection.h"
+#include "posting/bill_table.h"
 #include "posting/payment_import.h"
 #include "posting/payment_record.h"
 #include "test_extract.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -615,9 +617,51 @@ INSTANTIATE_TEST_SUITE_P(Lock, LockedExtractTest,
                          ::testing::Values(LockCase{"WriterReleased", "BEGIN IMMEDIATE", true},
                                            LockCase{"WriterHeld", "BEGIN IMMEDIATE", false},
                                            LockCase{"ReaderReleased", "BEGIN; SELECT count(*) FROM ARLMYR", true},
-                                           LockCase{"ReaderHeld", "BEGIN; SELECT count(*) FROM ARLMYR", false}),
+                                           LockCase{"ReaderHeld", "BEGIN; SELECT count(*) FROM ARLMYR", false},
+                                           LockCase{"ExclusiveReleased", "BEGIN EXCLUSIVE", true},
+                                           LockCase{"ExclusiveHeld", "BEGIN EXCLUSIVE", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
+
+// An EXCLUSIVE lock (another program's write transaction that has begun writing) keeps out
+// every read, even the check that the bill table is there, which each command makes first:
+// the check waits the same way, and a lock that stays is named a lock, never a missing table.
+class LockedTableCheckTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LockedTableCheckTest, TheCheckWaitsAndNamesTheLock) {
+  const bool released = GetParam();
+  test::TestExtract db;
+  db.Insert({{"Bill_No", "81"}});
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(db.Path().toUtf8().constData(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::thread releaser;
+  if (released) {
+    releaser = std::thread([other] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+  }
+  DatabaseConnection connection;
+  ASSERT_TRUE(connection.Connect(QString(db.ConnectionString()).replace("Timeout=2000", "Timeout=200")).isEmpty());
+  QStringList notices;
+  const auto giveUp = released ? std::chrono::milliseconds(20000) : std::chrono::milliseconds(1000);
+  const QString error = BillTable::CheckTableExists(connection.Database(),
+                                                    {giveUp, [&notices](const QString& notice) { notices << notice; }});
+  if (releaser.joinable()) releaser.join();
+  sqlite3_close(other);
+
+  EXPECT_EQ(notices, QStringList{"waiting for the database (locked by another program)"});
+  if (released) {
+    EXPECT_EQ(error, QString());
+  } else {
+    EXPECT_TRUE(error.contains("locked by another program")) << error.toStdString();
+    EXPECT_FALSE(error.contains("no bill table")) << error.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lock, LockedTableCheckTest, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "Released" : "Held"); });
 
 }  // namespace
 }  // namespace pavlon

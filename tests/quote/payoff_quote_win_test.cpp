@@ -7,6 +7,7 @@
 #include "test_platform.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDateEdit>
 #include <QFile>
 #include <QMdiArea>
@@ -135,6 +136,33 @@ class PayoffQuoteWinTest : public QObject {
     QVERIFY(!win->CurrentQuote());
     QCOMPARE(win->ShownValue(QuoteLine::kTotalDue), QString());
     QVERIFY(!win->PrintButton()->isEnabled());
+  }
+
+  // Enter searches from the bill field and from the date field, there with the date as typed.
+  void enterInTheBillOrDateFieldSearches() {
+    for (const bool inDate : {false, true}) {
+      Shell shell;
+      PayoffQuoteWin* win = shell.OpenFromMenu();
+      QVERIFY(win);
+      shell.window.activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&shell.window));
+      QWidget* bill = win->findChild<QWidget*>(QStringLiteral("wsBillNo"));
+      bill->setFocus();
+      QTest::keyClicks(bill, QStringLiteral("7"));
+      if (inDate) {
+        // Bill #, SBL, Search, then the date, whose first part the focus selects.
+        for (int field = 0; field < 3; ++field) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), win->AsOfEdit());
+        QTest::keyClicks(win->AsOfEdit(), QStringLiteral("02032026"));
+      }
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      QCOMPARE(win->SubForm()->Model().rowCount(), 1);
+      QVERIFY(win->CurrentQuote());
+      if (inDate) {
+        QCOMPARE(win->AsOfEdit()->date(), QDate(2026, 2, 3));
+        QCOMPARE(win->ShownValue(QuoteLine::kTotalDue), QStringLiteral("101.00"));
+      }
+    }
   }
 
   void thePrintedQuoteNamesTheOfficeBillParcelOwnerDateAndBreakdown() {

@@ -19,6 +19,7 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -133,6 +134,12 @@ class DeletePayWinTest : public QObject {
         QCOMPARE(control->geometry().topLeft(), templateRect.topLeft());
         QCOMPARE(control->height(), templateRect.height());
         QVERIFY(control->width() >= std::max(templateRect.width(), control->sizeHint().width()));
+      } else if (c.id == DeletePayWin::kListAreaId) {
+        // The window is cut to fit a 1024x768 screen; the list keeps its place and its margin to the edge.
+        const int drawnWidth = win->Units().Horizontal(614);
+        const int cutOff = std::max(0, drawnWidth - kLargestTemplateBox.width());
+        QCOMPARE(win->sizeHint().width(), drawnWidth - cutOff);
+        QCOMPARE(control->geometry(), templateRect.adjusted(0, 0, -cutOff, 0));
       } else {
         QCOMPARE(control->geometry(), templateRect);
       }

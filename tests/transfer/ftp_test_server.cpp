@@ -44,6 +44,7 @@ FtpTestServer::FtpTestServer(const std::vector<User>& users, const Faults& fault
   }
   if (!setup.certificate.isEmpty()) arguments << QStringLiteral("--tls") << setup.certificate << setup.private_key;
   if (!setup.command_log.isEmpty()) arguments << QStringLiteral("--command-log") << setup.command_log;
+  if (!setup.tls_log.isEmpty()) arguments << QStringLiteral("--tls-log") << setup.tls_log;
   process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process_.start(QStringLiteral(PAVLON_TEST_PYTHON), arguments);
   if (!process_.waitForStarted(5000)) {

@@ -41,6 +41,7 @@ class FtpTestServer {
     QString certificate;  // a PEM certificate and its key: an FTPS server that refuses clear text
     QString private_key;
     QString command_log;  // a file that gets the name of every command received, one a line
+    QString tls_log;      // a file that gets the TLS version of every data connection, one a line
   };
 
   explicit FtpTestServer(const std::vector<User>& users, const Faults& faults = {}, const Setup& setup = {});

@@ -6,6 +6,7 @@ Usage: ftp_test_server.py --user NAME:PASSWORD:PERMISSIONS:HOME [--user ...]
                           [--truncating-user NAME] [--flaky-user NAME]
                           [--refuse NAME PATTERN REPLY]
                           [--tls CERTIFICATE KEY] [--command-log FILE]
+                          [--tls-log FILE]
 
 Listens on a free port and prints "PORT <n>" on its first output line.
 Exits when its standard input closes, so it never outlives the test that started it.
@@ -24,7 +25,8 @@ The user options may be given more than once:
 - --tls makes it an FTPS server (explicit TLS, AUTH TLS) with that PEM
   certificate and key, which refuses USER, PASS and data connections in clear;
 - --command-log appends the name of every command the server receives
-  ("AUTH", "USER", "PASS", ...) to FILE, one a line, never its argument.
+  ("AUTH", "USER", "PASS", ...) to FILE, one a line, never its argument;
+- --tls-log appends the TLS version of every data connection ("TLSv1.3") to FILE.
 """
 import argparse
 import logging
@@ -87,8 +89,16 @@ class ReadableWhileAcceptingDTPHandler(TLS_DTPHandler):
     transfer command arrives, so a client that starts the TLS handshake at
     once, as curl does, is reset; reading during the handshake fixes it."""
 
+    tls_log = ""
+
     def readable(self):
         return self._ssl_accepting or super().readable()
+
+    def handle_ssl_established(self):
+        if self.tls_log:
+            with open(self.tls_log, "a") as log:
+                log.write(self.socket.get_protocol_version_name() + "\n")
+        super().handle_ssl_established()
 
 
 def make_handler(authorizer, args):
@@ -139,12 +149,7 @@ def make_handler(authorizer, args):
         TestFTPHandler.dtp_handler = ReadableWhileAcceptingDTPHandler
         TestFTPHandler.tls_control_required = True
         TestFTPHandler.tls_data_required = True
-        # TLS 1.3 servers send session tickets after the handshake; a client that
-        # uploads never reads them, so its close of the data connection becomes a
-        # reset, and a server that lags behind loses the file's last unread bytes.
-        # TLS 1.2 keeps the test's uploads whole on a loaded machine.
-        from OpenSSL import SSL
-        TestFTPHandler.ssl_options = TLS_FTPHandler.ssl_options | SSL.OP_NO_TLSv1_3
+        ReadableWhileAcceptingDTPHandler.tls_log = args.tls_log
     TestFTPHandler.auth_failed_timeout = 0  # answer a wrong password at once
     return TestFTPHandler
 
@@ -169,6 +174,7 @@ def main():
     parser.add_argument("--refuse", action="append", nargs=3, default=[])
     parser.add_argument("--tls", nargs=2, default=None)
     parser.add_argument("--command-log", default="")
+    parser.add_argument("--tls-log", default="")
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.ERROR)

@@ -11,7 +11,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
 #include <map>
+#include <thread>
+#include <vector>
 
 namespace pavlon::test {
 namespace {
@@ -66,10 +69,11 @@ class FtpsTransfer : public LocalSide {
     if (!start_error_.isEmpty()) return;
     EmptyFolder(Home());
     const FtpTestServer::User writer{account::kWriter, kPassword, QStringLiteral("elradfmwMT"), Home()};
-    tls_ = std::make_unique<FtpTestServer>(std::vector{writer}, FtpTestServer::Faults{},
-                                           FtpTestServer::Setup{Path("server.pem"), Path("server.key"), {}});
+    tls_ = std::make_unique<FtpTestServer>(
+        std::vector{writer}, FtpTestServer::Faults{},
+        FtpTestServer::Setup{Path("server.pem"), Path("server.key"), {}, Path("tls.log")});
     plain_ = std::make_unique<FtpTestServer>(std::vector{writer}, FtpTestServer::Faults{},
-                                             FtpTestServer::Setup{{}, {}, Path("commands.log")});
+                                             FtpTestServer::Setup{{}, {}, Path("commands.log"), {}});
   }
   static void TearDownTestSuite() {
     tls_.reset();
@@ -83,6 +87,7 @@ class FtpsTransfer : public LocalSide {
     ASSERT_NE(plain_->Port(), 0) << plain_->StartError().toStdString();
     EmptyFolder(Home());
     QFile::remove(Path("commands.log"));
+    QFile::remove(Path("tls.log"));
   }
 
   static QString Path(const char* name) { return root_->filePath(QString::fromLatin1(name)); }
@@ -125,6 +130,39 @@ TEST_F(FtpsTransfer, NewYearFetchesAndMarksTheServerCopy) {
   EXPECT_EQ(ReadFile(PavlonFile(YearArchiveName(kExtractName, kYear))), old_extract);
   EXPECT_EQ(FilesIn(Home() + QStringLiteral("/Data")),
             (std::map<QString, QByteArray>{{FetchedRemoteName(kExtractName).mid(6), new_extract}}));
+}
+
+// A TLS 1.3 server (as the test server is) sends session tickets on each data connection after
+// the handshake, which an upload never reads; on a loaded machine its close of the data connection
+// then turned into a reset and the server kept a short file. Two busy cores and twenty uploads of a
+// 5 MB extract: each arrives whole, the first time, over data connections that left nothing unread.
+TEST_F(FtpsTransfer, EveryUploadArrivesWholeOnABusyMachine) {
+  const QByteArray extract = SqliteDatabase(
+      "CREATE TABLE ARLMYR (Bill_No INTEGER NOT NULL, SblPrt VARCHAR(25), Filler BLOB);"
+      "INSERT INTO ARLMYR VALUES (1, '1.00-1-1', randomblob(5000000));");
+  WriteFile(PavlonFile(kExtractName), extract);
+  std::atomic<bool> done{false};
+  std::vector<std::thread> busy;
+  for (int core = 0; core < 2; ++core) {
+    busy.emplace_back([&done] {
+      while (!done.load(std::memory_order_relaxed)) {
+      }
+    });
+  }
+  for (int upload = 1; upload <= 20; ++upload) {
+    steps_.clear();
+    const TransferResult result = UploadExtract(
+        {TlsAccount(QStringLiteral("127.0.0.1"), Path("server.pem")), kExtractName, PavlonFile(kExtractName)}, {},
+        observer_);
+    EXPECT_TRUE(result.Ok()) << "upload " << upload << ": " << result.text.toStdString();
+    EXPECT_EQ(Retries(steps_), 0) << "upload " << upload << ": " << steps_.join(u'\n').toStdString();
+    EXPECT_TRUE(ReadFile(Home() + u'/' + kExtractName) == extract) << "upload " << upload;
+  }
+  done = true;
+  for (std::thread& thread : busy) thread.join();
+  const QList<QByteArray> versions = ReadFile(Path("tls.log")).value_or(QByteArray()).trimmed().split('\n');
+  EXPECT_GE(versions.size(), 20);
+  EXPECT_EQ(versions.count("TLSv1.2"), versions.size()) << "TLS 1.3 leaves the tickets unread at the close";
 }
 
 struct UntrustedCase {
