@@ -114,7 +114,7 @@ for row in db.execute("SELECT * FROM ARLMYR ORDER BY rowid"):
 EOF
 pg_definition=$(sqlite3 "$ordered" "SELECT sql FROM sqlite_master WHERE name = 'ARLMYR'" | sed 's/INTEGER/BIGINT/')
 pg_load() {
-  psql_run -c "DROP TABLE IF EXISTS ARLMYR" -c "$pg_definition"
+  psql_run -c "DROP TABLE IF EXISTS ARLMYR, pavlon_posted_files, pavlon_deleted_payments" -c "$pg_definition"
   psql_run -c "\\copy ARLMYR FROM '$work/bills.copy'"
   psql_run -c "CREATE UNIQUE INDEX ARLMYR_Bill_No ON ARLMYR (Bill_No)" \
     -c "CREATE INDEX ARLMYR_SblPrt ON ARLMYR (SblPrt)" -c "VACUUM ANALYZE ARLMYR"

@@ -179,9 +179,21 @@ bool ProgressWatch::KeepGoing(ImportPhase phase, qint64 done, qint64 total) {
 bool PostPaymentFile(QWidget* owner, ShellContext& context, const QString& fileName) {
   PlatformServices& platform = context.Platform();
   const PaymentFileFacts file = ReadPaymentFileFacts(fileName, QDateTime::currentDateTime());
+  // The office's log: on a server, the file is claimed first, so that the check below cannot race another clerk.
+  PostedFilesLog log(context.Folder(), context.oConn->Database());
+  if (const QString refused = log.Claim(file); !refused.isEmpty()) {
+    platform.ShowMessage(QStringLiteral("Payment file not posted"), refused, MessageIcon::Exclamation);
+    return false;
+  }
   // A second posting would bring back a payment deleted since the first.
-  if (const auto earlier = PostedFilesLog(context.Folder()).LastFinished(file.fingerprint);
-      earlier &&
+  std::optional<PostedFileEntry> earlier;
+  try {
+    earlier = log.LastFinished(file.fingerprint);
+  } catch (const DatabaseError& error) {
+    platform.ShowMessage(QStringLiteral("Payment file not posted"), error.Message(), MessageIcon::Exclamation);
+    return false;
+  }
+  if (earlier &&
       !platform.AskYesNo(QStringLiteral("Payment file already posted"), PostAgainQuestion(fileName, *earlier)))
     return false;
 
@@ -194,7 +206,7 @@ bool PostPaymentFile(QWidget* owner, ShellContext& context, const QString& fileN
     platform.ShowMessage(QStringLiteral("Not a payment file"), outcome.error, MessageIcon::Exclamation);
     return false;
   }
-  if (const QString problems = WritePostingRecords(context.Folder(), paths, file, report, outcome); !problems.isEmpty())
+  if (const QString problems = WritePostingRecords(log, paths, file, report, outcome); !problems.isEmpty())
     platform.ShowMessage(QStringLiteral("Posting report not written"), problems, MessageIcon::Exclamation);
   if (outcome.cancelled) {
     platform.ShowMessage(QStringLiteral("Posting of %1 cancelled").arg(fileName),

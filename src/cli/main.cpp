@@ -10,6 +10,7 @@
 #include "posting/bill_table.h"
 #include "posting/payment_import.h"
 #include "posting/posted_files_log.h"
+#include "reversal/deleted_payment_journal.h"
 #include "posting/posting_report.h"
 #include "posting/posting_report_files.h"
 #include "reversal/payment_reversal.h"
@@ -27,6 +28,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -50,6 +52,10 @@ constexpr const char* kUsage =
     "  delete-payment BILL [--home DIR] [--connect CONN]\n"
     "      delete the payment of bill BILL and write its fresh schedule; the old payment is kept in "
     "DeletedPayments.csv\n"
+    "  journal [--home DIR] [--connect CONN]\n"
+    "      print the journal of deleted payments as CSV (on a database server, the office's table)\n"
+    "  posted-files [--home DIR] [--connect CONN]\n"
+    "      print the log of posted payment files as CSV (on a database server, the office's table)\n"
     "  quote BILL [--date mm/dd/yyyy] [--sbl SBL] [--home DIR] [--connect CONN]\n"
     "      what bill BILL (or, with --sbl instead, each bill of the parcel) owes when paid on the date (today)\n"
     "  upload [--home DIR] [--port P] [--secure ftps|sftp|off] [--ca-file PEM]\n"
@@ -245,12 +251,18 @@ int Import(const QStringList& rest) {
   if (const QString error = args.PrepareHomeFolder(); !error.isEmpty()) return Fail(error);
   const ProgramFolder folder = args.HomeFolder();
   const PaymentFileFacts facts = ReadPaymentFileFacts(file, QDateTime::currentDateTime());
-  // A second posting would bring back a payment deleted since the first.
-  if (const auto earlier = PostedFilesLog(folder).LastFinished(facts.fingerprint);
-      earlier && !args.IsSet(QStringLiteral("again")))
-    return Fail(PostedBeforeSentence(file, *earlier) + QStringLiteral(" Not posted again; give --again to post it."));
   DatabaseConnection connection;
   if (QString error = Connect(args, connection); !error.isEmpty()) return Fail(error);
+  // The office's log: on a server, the file is claimed first, so that the check below cannot race another clerk.
+  PostedFilesLog log(folder, connection.Database());
+  if (const QString refused = log.Claim(facts); !refused.isEmpty()) return Fail(refused + QStringLiteral(" Not posted."));
+  // A second posting would bring back a payment deleted since the first.
+  try {
+    if (const auto earlier = log.LastFinished(facts.fingerprint); earlier && !args.IsSet(QStringLiteral("again")))
+      return Fail(PostedBeforeSentence(file, *earlier) + QStringLiteral(" Not posted again; give --again to post it."));
+  } catch (const DatabaseError& error) {
+    return Fail(error.Message());
+  }
 
   const PostingReportPaths paths = args.IsSet(QStringLiteral("report"))
                                        ? ReportPathsBeside(args.Value(QStringLiteral("report")))
@@ -264,7 +276,7 @@ int Import(const QStringList& rest) {
   const ImportOutcome outcome = import.Run(file);
   progress.Clear();
   if (outcome.notPaymentFile) return Fail(outcome.error);
-  if (const QString problems = WritePostingRecords(folder, paths, facts, report, outcome); !problems.isEmpty())
+  if (const QString problems = WritePostingRecords(log, paths, facts, report, outcome); !problems.isEmpty())
     std::fprintf(stderr, "warning: %s\n", problems.toLocal8Bit().constData());
   if (!outcome.completed) return Fail(StopNote(outcome, report.Counts()) + QStringLiteral(" Report: ") + paths.csv);
   QString text = LoadTotalsText(outcome.totals) + CountsText(report.Counts(), paths.csv);
@@ -288,11 +300,43 @@ int DeletePayment(const QStringList& rest) {
   DatabaseConnection connection;
   if (QString error = Connect(args, connection); !error.isEmpty()) return Fail(error);
 
-  PaymentReversal reversal(connection.Database(), args.HomeFolder());
+  ConsolePlatform platform;
+  PaymentReversal reversal(connection.Database(), args.HomeFolder(),
+                           {LockWait{}.giveUpAfter, [&platform](const QString& notice) { platform.ShowNotice(notice); }});
   const DeletionOutcome outcome = reversal.DeletePayment(billNo, QDateTime::currentDateTime());
   if (!outcome.deleted) return Fail(QStringLiteral("%1: %2").arg(outcome.caption, outcome.text));
   std::printf("%s\n%s\n", outcome.caption.toLocal8Bit().constData(), outcome.text.toLocal8Bit().constData());
   return kSuccess;
+}
+
+// Prints one of the office's records as CSV, read from wherever the data source keeps it.
+int PrintOfficeRecord(const QStringList& rest, Arguments::Syntax syntax,
+                      const std::function<QString(const ProgramFolder&, const QSqlDatabase&)>& csvOf) {
+  Arguments args(std::move(syntax));
+  if (const auto done = args.Parse(rest)) return *done;
+  if (const QString error = args.PrepareHomeFolder(); !error.isEmpty()) return Fail(error);
+  DatabaseConnection connection;
+  if (QString error = Connect(args, connection); !error.isEmpty()) return Fail(error);
+  try {
+    std::fputs(csvOf(args.HomeFolder(), connection.Database()).toUtf8().constData(), stdout);
+  } catch (const DatabaseError& error) {
+    return Fail(error.Message());
+  }
+  return kSuccess;
+}
+
+int Journal(const QStringList& rest) {
+  return PrintOfficeRecord(rest,
+                           {"journal", "Prints the journal of deleted payments as CSV.", {}, {"home", "connect"}},
+                           DeletedPaymentsCsv);
+}
+
+int PostedFiles(const QStringList& rest) {
+  return PrintOfficeRecord(rest,
+                           {"posted-files", "Prints the log of posted payment files as CSV.", {}, {"home", "connect"}},
+                           [](const ProgramFolder& folder, const QSqlDatabase& db) {
+                             return PostedFilesLog(folder, db).Csv();
+                           });
 }
 
 int Quote(const QStringList& rest) {
@@ -414,6 +458,8 @@ int Run(const QStringList& all) {
   if (command == QLatin1String("import")) return Import(rest);
   if (command == QLatin1String("delete-payment")) return DeletePayment(rest);
   if (command == QLatin1String("quote")) return Quote(rest);
+  if (command == QLatin1String("journal")) return Journal(rest);
+  if (command == QLatin1String("posted-files")) return PostedFiles(rest);
   if (command == QLatin1String("upload")) return Transfer(rest, false);
   if (command == QLatin1String("new-year")) return Transfer(rest, true);
   if (command.isEmpty()) {

@@ -113,6 +113,23 @@ QString SqliteOptions(const QString& source) {
 // the protocol itself keeps its own.
 constexpr const char* kPostgresProtocol = "7.4-1";
 
+// psqlODBC reads a whole result into memory before it hands over the first row,
+// unless it reads through a cursor (UseDeclareFetch), here 10,000 rows at a time:
+// a read of every bill would take memory in proportion to the table.
+constexpr const char* kPostgresRowsPerFetch = "10000";
+
+// The source with the options this program needs of psqlODBC, where the source does not set them itself.
+QString PostgresOptions(const QString& source) {
+  QString options = source;
+  if (!ConnectionStringValue(source, QStringLiteral("Protocol")) && !ConnectionStringValue(source, QStringLiteral("A1")))
+    options = WithOption(options, QStringLiteral("Protocol"), QString::fromLatin1(kPostgresProtocol));
+  if (!ConnectionStringValue(source, QStringLiteral("UseDeclareFetch"))) {
+    options = WithOption(options, QStringLiteral("UseDeclareFetch"), QStringLiteral("1"));
+    options = WithOption(options, QStringLiteral("Fetch"), QString::fromLatin1(kPostgresRowsPerFetch));
+  }
+  return options;
+}
+
 // SQLite's page cache of a connection, in KiB: 2 MB by default, far less than a
 // batch of postings or amounts due touches in an extract whose rows are not in
 // bill-number order, so that the file would be read and journaled many times over.
@@ -126,9 +143,8 @@ bool IsDbms(const QSqlDatabase& db, QLatin1String name) {
   }
 }
 
-bool NeedsPostgresProtocol(const QSqlDatabase& db, const QString& source) {
-  return !ConnectionStringValue(source, QStringLiteral("Protocol")) &&
-         !ConnectionStringValue(source, QStringLiteral("A1")) && IsDbms(db, QLatin1String("PostgreSQL"));
+bool NeedsPostgresOptions(const QSqlDatabase& db, const QString& source) {
+  return PostgresOptions(source) != source && IsDbms(db, QLatin1String("PostgreSQL"));
 }
 
 QString OpenError(const QSqlDatabase& db) {
@@ -199,11 +215,11 @@ QString DatabaseConnection::Connect(const QString& requested) {
   db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=10"));
   if (!db.open()) return OpenError(db);
   // Which driver a DSN uses shows only once it is open: a PostgreSQL one is opened
-  // again with the protocol option. A DSN name without "=" is still a DSN name with
-  // the option after it, since Qt puts "DSN=" in front of it.
-  if (NeedsPostgresProtocol(db, source)) {
+  // again with its options. A DSN name without "=" is still a DSN name with the
+  // options after it, since Qt puts "DSN=" in front of it.
+  if (NeedsPostgresOptions(db, source)) {
     db.close();
-    db.setDatabaseName(WithOption(source, QStringLiteral("Protocol"), QString::fromLatin1(kPostgresProtocol)));
+    db.setDatabaseName(PostgresOptions(source));
     if (!db.open()) return OpenError(db);
   }
   if (IsDbms(db, QLatin1String("SQLite"))) {

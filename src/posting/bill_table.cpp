@@ -1,8 +1,11 @@
 #include "posting/bill_table.h"
 
+#include "posting/slow_statement_notice.h"
+
 #include <QSqlError>
 #include <QStringList>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <thread>
@@ -184,21 +187,35 @@ BillRecord ReadBillRecord(OdbcStatement& q) {
   return r;
 }
 
-// Unpaid bills read by one statement where the database pages (SQLite).
-constexpr int kUnpaidReadPage = 10000;
+// The turn of an import on a server: a transaction-scoped advisory lock with this key
+// ("PAVL" and 1), which no other program is likely to take.
+constexpr qint64 kImportTurnKey = 0x5041564C00000001;
+inline const QString kWaitingForImportText = QStringLiteral("waiting for another clerk's import");
+
+// How long a writer that held SQLite's write lock for a while lets go of it, and after how
+// long. A program waiting for the lock tries again every few milliseconds (the SQLite
+// driver's busy handler) or after 100 ms (Patiently), so a pause a little longer than that
+// lets it in; held at most kLongHold at a stretch, a waiting deletion is in within about 2 s.
+constexpr std::chrono::milliseconds kLongHold{1500};
+constexpr std::chrono::milliseconds kLetWaitersIn{120};
 
 }  // namespace
 
-// The recalculation reads every unpaid row with its row identity and writes it
-// back by that identity; IdentitySql() has one of these for each RowIdentity.
-// SQLite's driver keeps a whole result in memory, so there the read goes in
-// rowid pages of a bounded size; elsewhere it is one statement without ORDER BY
-// or LIMIT, which every database understands. Without a row identity a row
-// without a bill number could not be written back, so it is not read.
+// The recalculation reads the unpaid rows with their row identity, page by page,
+// and writes each page back by that identity in the transaction that read it;
+// IdentitySql() has one of these for each RowIdentity. A row's identity holds
+// only as long as the row cannot change: SQLite's rowid always (the transaction
+// holds the only write lock), PostgreSQL's ctid only while the transaction holds
+// the row locked (another clerk's update moves a row, and VACUUM hands its old
+// place to another bill), so there a page is a range of the table's blocks read
+// FOR UPDATE. Pages bound the memory a read takes, which the drivers would
+// otherwise spend on the whole table. Elsewhere the read is one statement
+// without ORDER BY or LIMIT, which every database understands. Without a row
+// identity a row without a bill number could not be written back, so it is not read.
 struct BillTable::RowIdentitySql {
   const char* column;         // selected first by the read, and the write's condition on the row
-  const char* readCondition;  // added to the read's condition; %1 is the page size where it pages
-  bool paged;                 // the read takes the last key read as its parameter
+  const char* readCondition;  // added to the read's condition; %1 is the page size where it pages by rowid
+  int pageParameters;         // 1: the last rowid read; 2: the first and the end block of the page
   const char* keyValue;       // the key's parameter as the write compares it with the column
   bool keyIsText;             // the key travels as PostgreSQL's "(block,item)" text
   bool batched;               // the database takes UPDATE ... FROM (VALUES ...)
@@ -221,6 +238,17 @@ RowKey PackedCtid(const QString& ctid) {
 }
 
 QString CtidText(RowKey row) { return QStringLiteral("(%1,%2)").arg(row / kCtidItems).arg(row % kCtidItems); }
+
+// A page of the table's blocks on a server starts small and then takes as many blocks as
+// held about kUnpaidBillsPerPage unpaid rows in the pages before: unpaid rows may be dense
+// or sparse, and one page's rows stay locked until its transaction ends.
+constexpr qint64 kFirstBlocksPerPage = 64;
+constexpr qint64 kMostBlocksPerPage = qint64{1} << 20;
+
+qint64 NextBlocksPerPage(qint64 blocks, qint64 rows) {
+  const qint64 next = rows == 0 ? blocks * 2 : blocks * BillTable::kUnpaidBillsPerPage / rows;
+  return std::clamp<qint64>(next, 1, kMostBlocksPerPage);
+}
 
 // Closes a statement's result however its reading ends, so that no read is left holding a lock.
 class ResultCloser {
@@ -255,20 +283,38 @@ QString BillTable::CheckTableExists(const QSqlDatabase& db, LockWait lockWait) {
 
 OdbcStatement& BillTable::Prepared(Statement statement, int rows) {
   const auto slot = static_cast<size_t>(statement);
-  std::unique_ptr<OdbcStatement>& prepared = prepared_[slot];
-  // A batch statement is kept for its number of rows: every batch but a pass's last one has the full count.
-  if (prepared && preparedRows_[slot] == rows) return *prepared;
-  prepared.reset();
+  // A batch statement is kept for its full number of rows, which every batch of a pass but its
+  // last has; a pass's shorter last batch has a second place, so the full one is not made again.
+  PreparedStatement& full = prepared_[slot];
+  PreparedStatement& shorter = preparedShorter_[slot];
+  if (full.statement && full.rows == rows) return *full.statement;
+  if (shorter.statement && shorter.rows == rows) return *shorter.statement;
+  PreparedStatement& place = !full.statement || rows > full.rows ? full : shorter;
+  place.statement.reset();
   std::vector<Parameter> parameters;
   const QString text = StatementText(statement, rows, parameters);
-  prepared = std::make_unique<OdbcStatement>(db_, text, std::move(parameters));
-  preparedRows_[slot] = rows;
-  return *prepared;
+  place.statement = std::make_unique<OdbcStatement>(db_, text, std::move(parameters));
+  place.rows = rows;
+  return *place.statement;
 }
 
 QString BillTable::StatementText(Statement statement, int rows, std::vector<Parameter>& parameters) {
   switch (statement) {
     case Statement::kTakeWriteLock: return QStringLiteral("UPDATE ARLMYR Set Bill_No = Bill_No WHERE 1 = 0");
+    case Statement::kTryImportTurn:
+      parameters = {Parameter::kWhole};
+      return QStringLiteral("SELECT pg_try_advisory_xact_lock(?)");
+    case Statement::kWaitForImportTurn:
+      parameters = {Parameter::kWhole};
+      return QStringLiteral("SELECT pg_advisory_xact_lock(?)");
+    case Statement::kLimitLockWait:
+      parameters = {Parameter::kText};
+      return QStringLiteral("SELECT set_config('lock_timeout', ?, true)");
+    case Statement::kCountUnpaidBills:
+      return QStringLiteral("Select count(*) from ArlmYr where (Paid_Flag = ' ' OR Paid_Flag is null)");
+    case Statement::kTableBlocks:
+      return QStringLiteral(
+          "SELECT pg_relation_size(CAST('arlmyr' AS regclass)) / CAST(current_setting('block_size') AS bigint)");
     case Statement::kFindBillByNumber:
       parameters = {Parameter::kWhole};
       return QStringLiteral("Select BillAmt,Bill_No from ArlmYr where Bill_No = ?");
@@ -298,9 +344,11 @@ QString BillTable::StatementText(Statement statement, int rows, std::vector<Para
     case Statement::kReadUnpaidBills: {
       const RowIdentitySql& identity = IdentitySql();
       QString condition = QString::fromLatin1(identity.readCondition);
-      if (identity.paged) {
-        condition = condition.arg(kUnpaidReadPage);
+      if (identity.pageParameters == 1) {
+        condition = condition.arg(kUnpaidBillsPerPage);
         parameters = {Parameter::kWhole};
+      } else if (identity.pageParameters == 2) {
+        parameters = {Parameter::kText, Parameter::kText};
       }
       return QStringLiteral(
                  "Select %1,Bill_No,FileKey,TaxYr,DescCode,BillAmt,Credit,Fees,SchoolCode "
@@ -364,7 +412,15 @@ void BillTable::Run(OdbcStatement& statement) {
 void BillTable::ReadRows(OdbcStatement& statement, const std::function<bool(OdbcStatement&)>& readRow) {
   const ResultCloser closer(statement);
   Run(statement);
-  while (statement.Fetch() && readRow(statement)) {
+  const auto readAll = [&] {
+    while (statement.Fetch() && readRow(statement)) {
+    }
+  };
+  // On a server a read that locks its rows may take them, and wait for them, as it fetches.
+  if (IsSqlite()) {
+    readAll();
+  } else {
+    Watched(readAll);
   }
 }
 
@@ -383,7 +439,30 @@ bool IsLockedError(const QString& message) {
          message.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive);
 }
 
+namespace {
+
+// PostgreSQL's words when a statement has waited lock_timeout for another's lock.
+bool IsLockTimeout(const QString& message) {
+  return message.contains(QLatin1String("lock timeout"), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+BillTable::BillTable(const QSqlDatabase& db, LockWait lockWait) : db_(db), lockWait_(std::move(lockWait)) {}
+BillTable::~BillTable() = default;
+BillTable::BillTable(BillTable&&) noexcept = default;
+BillTable& BillTable::operator=(BillTable&&) noexcept = default;
+
+void BillTable::GiveUpWaiting(std::chrono::steady_clock::duration waited, const QString& error) const {
+  throw DatabaseError(QStringLiteral("Gave up %1 after %2 s: %3")
+                          .arg(kWaitingForLockText)
+                          .arg(std::chrono::duration_cast<std::chrono::seconds>(waited).count())
+                          .arg(error));
+}
+
 void BillTable::Patiently(const std::function<void()>& operation) {
+  // A server waits for its locks itself, within the transaction's lock_timeout.
+  if (!IsSqlite()) return Watched(operation);
   const auto start = std::chrono::steady_clock::now();
   bool told = false;
   for (;;) {
@@ -393,12 +472,7 @@ void BillTable::Patiently(const std::function<void()>& operation) {
     } catch (const DatabaseError& error) {
       if (!IsLockedError(error.Message())) throw;
       const auto waited = std::chrono::steady_clock::now() - start;
-      if (waited >= lockWait_.giveUpAfter) {
-        throw DatabaseError(QStringLiteral("Gave up %1 after %2 s: %3")
-                                .arg(kWaitingForLockText)
-                                .arg(std::chrono::duration_cast<std::chrono::seconds>(waited).count())
-                                .arg(error.Message()));
-      }
+      if (waited >= lockWait_.giveUpAfter) GiveUpWaiting(waited, error.Message());
       if (!told && lockWait_.notice) lockWait_.notice(kWaitingForLockText);
       told = true;
       // A driver that does not wait itself is not asked again at once.
@@ -407,33 +481,103 @@ void BillTable::Patiently(const std::function<void()>& operation) {
   }
 }
 
-void BillTable::Begin() {
-  const bool sqlite = Identity() == RowIdentity::kRowid;
+void BillTable::Watched(const std::function<void()>& operation) {
+  if (!slowStatementNotice_ && lockWait_.notice) {
+    slowStatementNotice_ = std::make_unique<SlowStatementNotice>(
+        kLockNoticeAfter, [notice = lockWait_.notice] { notice(kWaitingForLockText); });
+  }
+  // Marks the statement's run for the notice however it ends.
+  class Running {
+   public:
+    explicit Running(SlowStatementNotice* notice) : notice_(notice) {
+      if (notice_) notice_->Started();
+    }
+    ~Running() {
+      if (notice_) notice_->Ended();
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+   private:
+    SlowStatementNotice* notice_;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  const Running running(slowStatementNotice_.get());
+  try {
+    operation();
+  } catch (const DatabaseError& error) {
+    if (IsLockTimeout(error.Message())) GiveUpWaiting(std::chrono::steady_clock::now() - start, error.Message());
+    throw;
+  }
+}
+
+void BillTable::Begin(Writer writer) {
+  if (IsSqlite()) LetWaitingWritersIn();
   if (!db_.transaction())
     throw DatabaseError(DescribedError(QStringLiteral("Cannot start a transaction"), db_.lastError().text()));
-  if (!sqlite) return;
-  // SQLite takes a transaction's write lock only at its first write. Waiting
-  // for it then, while holding the read lock of the reads before, can deadlock
-  // with another program that waits for that read lock to commit its own
-  // writes. A write that changes nothing takes the write lock first, so a busy
-  // database is a wait at the start of the transaction, never in its middle.
   try {
-    Run(Prepared(Statement::kTakeWriteLock));
+    if (IsSqlite()) {
+      // SQLite takes a transaction's write lock only at its first write. Waiting
+      // for it then, while holding the read lock of the reads before, can deadlock
+      // with another program that waits for that read lock to commit its own
+      // writes. A write that changes nothing takes the write lock first, so a busy
+      // database is a wait at the start of the transaction, never in its middle.
+      Run(Prepared(Statement::kTakeWriteLock));
+    } else if (Identity() == RowIdentity::kCtid) {
+      PrepareServerTransaction(writer);
+    }
   } catch (const DatabaseError& error) {
     Rollback();
     Rethrow(error, QStringLiteral("Cannot start a transaction that writes the bill table"));
   }
 }
 
+void BillTable::PrepareServerTransaction(Writer writer) {
+  const auto firstRow = [](OdbcStatement&) { return false; };
+  // A lock another program holds is waited for as long as on SQLite, then the statement fails.
+  OdbcStatement& limit = Prepared(Statement::kLimitLockWait);
+  limit.SetText(0, QStringLiteral("%1ms").arg(lockWait_.giveUpAfter.count()));
+  ReadRows(limit, firstRow);
+  if (writer != Writer::kImport) return;
+  OdbcStatement& tryTurn = Prepared(Statement::kTryImportTurn);
+  tryTurn.SetWhole(0, kImportTurnKey);
+  bool turnTaken = false;
+  ReadRows(tryTurn, [&](OdbcStatement& row) {
+    turnTaken = row.Whole(0) == 1;
+    return false;
+  });
+  if (turnTaken) return;
+  if (lockWait_.notice) lockWait_.notice(kWaitingForImportText);
+  OdbcStatement& waitForTurn = Prepared(Statement::kWaitForImportTurn);
+  waitForTurn.SetWhole(0, kImportTurnKey);
+  ReadRows(waitForTurn, firstRow);
+}
+
+void BillTable::LetWaitingWritersIn() {
+  const auto now = std::chrono::steady_clock::now();
+  const auto sinceReleased = now - writeLockReleasedAt_;
+  if (sinceReleased >= kLetWaitersIn) {
+    writeLockHeldSince_ = now;  // the lock was free long enough for anyone waiting
+    return;
+  }
+  if (writeLockReleasedAt_ - writeLockHeldSince_ < kLongHold) return;
+  std::this_thread::sleep_for(kLetWaitersIn - sinceReleased);
+  writeLockHeldSince_ = std::chrono::steady_clock::now();
+}
+
 void BillTable::Commit() {
   Patiently([&] {
     if (!db_.commit()) throw DatabaseError(DescribedError(QStringLiteral("Cannot commit"), db_.lastError().text()));
   });
+  writeLockReleasedAt_ = std::chrono::steady_clock::now();
 }
 
-void BillTable::Rollback() { db_.rollback(); }
+void BillTable::Rollback() {
+  db_.rollback();
+  writeLockReleasedAt_ = std::chrono::steady_clock::now();
+}
 
-BillTable::Transaction::Transaction(BillTable& table) : table_(table) { table_.Begin(); }
+BillTable::Transaction::Transaction(BillTable& table, Writer writer) : table_(table) { table_.Begin(writer); }
 
 BillTable::Transaction::~Transaction() {
   if (!committed_) table_.Rollback();
@@ -519,46 +663,93 @@ BillTable::RowIdentity BillTable::Identity() {
 const BillTable::RowIdentitySql& BillTable::IdentitySql() {
   // clang-format off
   static constexpr RowIdentitySql kRows[] = {
-      {"rowid",   " AND rowid > ? ORDER BY rowid LIMIT %1", true,  "?",              false, true},
-      {"ctid",    "",                                       false, "CAST(? AS tid)", true,  true},
-      {"Bill_No", " AND Bill_No is not null",               false, "?",              false, false},
+      {"rowid",   " AND rowid > ? ORDER BY rowid LIMIT %1",                              1, "?",              false, true},
+      {"ctid",    " AND ctid >= CAST(? AS tid) AND ctid < CAST(? AS tid) FOR UPDATE",    2, "CAST(? AS tid)", true,  true},
+      {"Bill_No", " AND Bill_No is not null",                                            0, "?",              false, false},
   };
   // clang-format on
   return kRows[static_cast<size_t>(Identity())];
 }
 
-void BillTable::ReadUnpaidBills(const std::function<void(const UnpaidBill&)>& visit) {
-  qint64 lastBillNo = 0;
+qint64 BillTable::CountUnpaidBills() {
+  qint64 count = 0;
   try {
-    const RowIdentitySql& identity = IdentitySql();
+    ReadRows(Prepared(Statement::kCountUnpaidBills), [&](OdbcStatement& row) {
+      count = row.Whole(0);
+      return false;
+    });
+  } catch (const DatabaseError& error) {
+    Rethrow(error, QStringLiteral("Cannot count the unpaid bills"));
+  }
+  return count;
+}
+
+void BillTable::StartUnpaidPages(UnpaidBillPages& pages) {
+  pages.started_ = true;
+  pages.after_ = std::numeric_limits<RowKey>::min();
+  if (Identity() != RowIdentity::kCtid) return;
+  // Rows that other clerks' updates move past the table's end meanwhile were written by
+  // those clerks with their own fresh schedules (a schedule follows from the row alone).
+  ReadRows(Prepared(Statement::kTableBlocks), [&](OdbcStatement& row) {
+    pages.endBlock_ = row.Whole(0);
+    return false;
+  });
+  pages.nextBlock_ = 0;
+  pages.blocksPerPage_ = kFirstBlocksPerPage;
+  pages.atEnd_ = pages.endBlock_ <= 0;
+}
+
+void BillTable::ReadUnpaidRows(OdbcStatement& query, std::vector<UnpaidBill>& page) {
+  const bool keyIsText = IdentitySql().keyIsText;
+  ReadRows(query, [&](OdbcStatement& row) {
+    UnpaidBill& b = page.emplace_back();
+    b.row = keyIsText ? PackedCtid(row.Text(0)) : row.Whole(0);
+    b.billNo = row.Whole(1);
+    b.terms.fileKey = row.Text(2);
+    b.terms.taxYr = row.Text(3);
+    b.terms.descCode = row.Text(4);
+    b.terms.billAmt = Amount(row, 5);
+    b.terms.credit = Amount(row, 6);
+    b.terms.fees = Amount(row, 7);
+    b.terms.schoolCode = row.Text(8);
+    return true;
+  });
+}
+
+void BillTable::ReadUnpaidPage(UnpaidBillPages& pages, std::vector<UnpaidBill>& page) {
+  page.clear();
+  try {
+    if (!pages.started_) StartUnpaidPages(pages);
+    if (pages.atEnd_) return;
     OdbcStatement& query = Prepared(Statement::kReadUnpaidBills);
-    RowKey after = std::numeric_limits<RowKey>::min();
-    for (int rows = kUnpaidReadPage; rows == kUnpaidReadPage;) {
-      if (identity.paged) query.SetWhole(0, after);
-      rows = 0;
-      UnpaidBill b;
-      ReadRows(query, [&](OdbcStatement& row) {
-        b.row = identity.keyIsText ? PackedCtid(row.Text(0)) : row.Whole(0);
-        b.billNo = row.Whole(1);
-        b.terms.fileKey = row.Text(2);
-        b.terms.taxYr = row.Text(3);
-        b.terms.descCode = row.Text(4);
-        b.terms.billAmt = Amount(row, 5);
-        b.terms.credit = Amount(row, 6);
-        b.terms.fees = Amount(row, 7);
-        b.terms.schoolCode = row.Text(8);
-        lastBillNo = b.billNo;
-        after = b.row;
-        ++rows;
-        visit(b);
-        return true;
-      });
-      if (!identity.paged) break;  // one statement read it all
+    switch (IdentitySql().pageParameters) {
+      case 1:
+        query.SetWhole(0, pages.after_);
+        ReadUnpaidRows(query, page);
+        if (!page.empty()) pages.after_ = page.back().row;
+        pages.atEnd_ = page.size() < static_cast<size_t>(kUnpaidBillsPerPage);
+        break;
+      case 2: {
+        const qint64 first = pages.nextBlock_;
+        const qint64 end = std::min(pages.endBlock_, first + pages.blocksPerPage_);
+        query.SetText(0, CtidText(first * kCtidItems));
+        query.SetText(1, CtidText(end * kCtidItems));
+        ReadUnpaidRows(query, page);
+        pages.nextBlock_ = end;
+        pages.atEnd_ = end >= pages.endBlock_;
+        pages.blocksPerPage_ = NextBlocksPerPage(end - first, static_cast<qint64>(page.size()));
+        break;
+      }
+      default:
+        ReadUnpaidRows(query, page);
+        pages.atEnd_ = true;
     }
   } catch (const DatabaseError& error) {
-    Rethrow(error, lastBillNo == 0 ? QStringLiteral("Cannot read the unpaid bills")
-                                   : QStringLiteral("Cannot read the unpaid bills after bill %1").arg(lastBillNo));
+    Rethrow(error, pages.lastBillNo_ == 0
+                       ? QStringLiteral("Cannot read the unpaid bills")
+                       : QStringLiteral("Cannot read the unpaid bills after bill %1").arg(pages.lastBillNo_));
   }
+  if (!page.empty()) pages.lastBillNo_ = page.back().billNo;
 }
 
 int BillTable::WriteSchedules(std::span<const ScheduleWrite> writes) {

@@ -19,6 +19,8 @@
 
 namespace pavlon {
 
+class SlowStatementNotice;
+
 // How long the bill table's statements wait for a database that another program
 // holds locked. The SQLite driver itself waits kLockNoticeAfter on each try (the
 // connection sets its Timeout); then the user is told, and the statement is
@@ -41,14 +43,25 @@ struct LockWait {
 // within the LockWait.
 class BillTable {
  public:
-  explicit BillTable(const QSqlDatabase& db, LockWait lockWait = {}) : db_(db), lockWait_(std::move(lockWait)) {}
+  explicit BillTable(const QSqlDatabase& db, LockWait lockWait = {});
+  ~BillTable();
+  BillTable(BillTable&&) noexcept;
+  BillTable& operator=(BillTable&&) noexcept;
+  BillTable(const BillTable&) = delete;
+  BillTable& operator=(const BillTable&) = delete;
+
+  // Who writes in a transaction. On a database server an import's transactions
+  // take turns with other imports' (one import transaction at a time), so that two
+  // clerks' imports, each locking many rows, never deadlock; a deletion locks a
+  // single row and needs no turn.
+  enum class Writer { kAnyone, kImport };
 
   // A transaction on the bill table for as long as the object lives: begun when
   // it is made, rolled back when it goes out of scope uncommitted, so that an
   // error or an early return never leaves half a change behind.
   class Transaction {
    public:
-    explicit Transaction(BillTable& table);
+    explicit Transaction(BillTable& table, Writer writer = Writer::kAnyone);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -79,10 +92,31 @@ class BillTable {
   // How many rows one statement of a batched lookup or write covers at most.
   static constexpr int kBillsPerStatement = 500;
 
-  // Every unpaid bill (Paid_Flag blank or NULL), in the table's own order, handed
-  // to `visit` as it is read by one forward-only statement; the statement has
-  // been read to its end and closed when this returns, so no lock is left behind.
-  void ReadUnpaidBills(const std::function<void(const UnpaidBill&)>& visit);
+  // How many bills are unpaid (Paid_Flag blank or NULL) now: what a recalculation has before it.
+  [[nodiscard]] qint64 CountUnpaidBills();
+  // Where a paged read of the unpaid bills stands; made at its start, moved on by each page.
+  class UnpaidBillPages {
+   public:
+    [[nodiscard]] bool AtEnd() const { return atEnd_; }
+
+   private:
+    friend class BillTable;
+    bool started_ = false;
+    bool atEnd_ = false;
+    RowKey after_ = 0;           // the last row read (SQLite)
+    qint64 nextBlock_ = 0;       // the first block of the next page (PostgreSQL)
+    qint64 endBlock_ = 0;        // the table's blocks when the read began (PostgreSQL)
+    qint64 blocksPerPage_ = 0;   // grown or shrunk to keep a page near kUnpaidBillsPerPage rows
+    qint64 lastBillNo_ = 0;      // of the last row read, for an error's words
+  };
+  static constexpr int kUnpaidBillsPerPage = 10000;
+  // The next page of unpaid bills, in the table's own order, into `page`; call it
+  // inside a transaction, and write the page's schedules in that same transaction.
+  // On a database server the page's rows stay locked against other writers until
+  // the transaction ends, so that each row is still where it was read when its
+  // schedule is written, and a row another clerk posted meanwhile is not in the
+  // page. A page may be empty while the read is not yet at its end.
+  void ReadUnpaidPage(UnpaidBillPages& pages, std::vector<UnpaidBill>& page);
   // Writes each fresh schedule into its row and marks it unpaid (blank flag and
   // teller), only if the row is still unpaid: a paid row is never touched. One
   // statement covers up to kSchedulesPerStatement rows. Returns the rows changed.
@@ -106,6 +140,11 @@ class BillTable {
   // passes run the same few statements once per payment record or unpaid bill.
   enum class Statement {
     kTakeWriteLock,
+    kTryImportTurn,
+    kWaitForImportTurn,
+    kLimitLockWait,
+    kCountUnpaidBills,
+    kTableBlocks,
     kFindBillByNumber,
     kFindBillByNumberOrSbl,
     kFindBillsByNumbers,
@@ -124,7 +163,12 @@ class BillTable {
   // How the database's row identity shows in the recalculation's read and write.
   const RowIdentitySql& IdentitySql();
 
-  void Begin();
+  void Begin(Writer writer);
+  // On a server: the lock wait bounded for the transaction, and an import's turn taken.
+  void PrepareServerTransaction(Writer writer);
+  // On SQLite: a pause before the write lock is taken again after it was held a long
+  // time, so that another program waiting for it (a clerk's deletion) gets its turn.
+  void LetWaitingWritersIn();
   void Commit();
   void Rollback();
 
@@ -149,17 +193,32 @@ class BillTable {
   // Executes the statement, again while the database reports it locked, within the LockWait.
   void Run(OdbcStatement& statement);
   void Patiently(const std::function<void()>& operation);
+  // Runs `operation`, telling the LockWait's notice when it takes longer than kLockNoticeAfter:
+  // on a server, a statement waiting for another's lock gives no sign of it until it ends.
+  void Watched(const std::function<void()>& operation);
+  [[noreturn]] void GiveUpWaiting(std::chrono::steady_clock::duration waited, const QString& error) const;
   // Runs a read and hands each row to `readRow` until it returns false or the rows end; the
   // result is closed afterwards whatever happens, so no read is left holding a lock.
   void ReadRows(OdbcStatement& statement, const std::function<bool(OdbcStatement&)>& readRow);
   std::vector<BillRecord> ReadBillRecords(OdbcStatement& statement);
   RowIdentity Identity();
+  bool IsSqlite() { return Identity() == RowIdentity::kRowid; }
+  void ReadUnpaidRows(OdbcStatement& query, std::vector<UnpaidBill>& page);
+  void StartUnpaidPages(UnpaidBillPages& pages);
 
   QSqlDatabase db_;
   LockWait lockWait_;
   std::optional<RowIdentity> identity_;
-  std::array<std::unique_ptr<OdbcStatement>, kStatementCount> prepared_;
-  std::array<int, kStatementCount> preparedRows_{};
+  struct PreparedStatement {
+    std::unique_ptr<OdbcStatement> statement;
+    int rows = 0;
+  };
+  std::array<PreparedStatement, kStatementCount> prepared_;
+  std::array<PreparedStatement, kStatementCount> preparedShorter_;
+  std::unique_ptr<SlowStatementNotice> slowStatementNotice_;  // made at the first statement on a server
+  // When this table last took SQLite's write lock after letting others in, and last let go of it.
+  std::chrono::steady_clock::time_point writeLockHeldSince_{};
+  std::chrono::steady_clock::time_point writeLockReleasedAt_{};
 };
 
 }  // namespace pavlon

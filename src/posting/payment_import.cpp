@@ -134,7 +134,8 @@ void PaymentImport::PostRecords(FileNew& file, std::string record, ImportOutcome
   std::int64_t offset = 0;
   qint64 number = 0;
   // The records go in batches of one transaction each; an error rolls back only the batch it stopped.
-  std::optional<BillTable::Transaction> batch(std::in_place, table_);
+  std::optional<BillTable::Transaction> batch(std::in_place, table_, BillTable::Writer::kImport);
+  auto batchBegan = std::chrono::steady_clock::now();
   qint64 inBatch = 0;
   std::vector<FilePiece> pieces;
   while (!record.empty()) {
@@ -155,10 +156,12 @@ void PaymentImport::PostRecords(FileNew& file, std::string record, ImportOutcome
     // A stop asked for while the chunk was settled (say, at one of its message boxes) rolls it back.
     CheckKeepGoing(ImportPhase::kPosting, number, totals.recordEstimate);
     inBatch += static_cast<qint64>(pieces.size());
-    if (inBatch >= kPostingBatch && !record.empty()) {
+    const bool batchFull = inBatch >= kPostingBatch || std::chrono::steady_clock::now() - batchBegan >= kLongestBatch;
+    if (batchFull && !record.empty()) {
       batch->Commit();
       outcome.committedRecords = number;
-      batch.emplace(table_);
+      batch.emplace(table_, BillTable::Writer::kImport);
+      batchBegan = std::chrono::steady_clock::now();
       inBatch = 0;
     }
   }
@@ -279,32 +282,29 @@ void PaymentImport::CheckKeepGoing(ImportPhase phase, qint64 done, qint64 total)
 }
 
 qint64 PaymentImport::RecalculateUnpaidBills() {
-  // Every unpaid row is read once, in the table's own order, its schedule computed
-  // as it arrives; the read is over before the first write, so the writes never
-  // disturb it, and they go back in the order read.
-  struct Pending {
-    RowKey row;
-    qint64 billNo;
-    ScheduleValues schedule;
-  };
-  std::vector<Pending> pending;
-  table_.ReadUnpaidBills([&](const UnpaidBill& bill) {
-    pending.push_back({bill.row, bill.billNo, ComputeScheduleValues(bill.terms)});
-  });
-  const auto total = static_cast<qint64>(pending.size());
-  constexpr size_t kPerStatement = BillTable::kSchedulesPerStatement;
-  qint64 rewritten = 0;
+  // The unpaid rows go page by page, each page read, computed and written back in
+  // one transaction, so that memory stays the same whatever the size of the table
+  // and every schedule goes to the row it was computed from.
+  const qint64 total = table_.CountUnpaidBills();
+  BillTable::UnpaidBillPages pages;
+  std::vector<UnpaidBill> page;
   std::vector<ScheduleWrite> writes;
-  writes.reserve(kPerStatement);
-  for (size_t start = 0; start < pending.size(); start += kRecalculationBatch) {
-    const size_t end = std::min(pending.size(), start + static_cast<size_t>(kRecalculationBatch));
-    BillTable::Transaction batch(table_);
-    for (size_t first = start; first < end; first += kPerStatement) {
-      CheckKeepGoing(ImportPhase::kRecalculating, static_cast<qint64>(first), total);
+  qint64 done = 0;
+  qint64 rewritten = 0;
+  while (!pages.AtEnd()) {
+    BillTable::Transaction batch(table_, BillTable::Writer::kImport);
+    const auto batchEnds = std::chrono::steady_clock::now() + kLongestBatch;
+    for (qint64 inBatch = 0;
+         !pages.AtEnd() && inBatch < kRecalculationBatch && std::chrono::steady_clock::now() < batchEnds;) {
+      // Others may have paid or unpaid bills since the count: the count is where the run ends.
+      CheckKeepGoing(ImportPhase::kRecalculating, std::min(done, total), total);
+      table_.ReadUnpaidPage(pages, page);
       writes.clear();
-      for (size_t i = first; i < std::min(end, first + kPerStatement); ++i)
-        writes.push_back({pending[i].row, pending[i].billNo, pending[i].schedule.Texts()});
+      for (const UnpaidBill& bill : page)
+        writes.push_back({bill.row, bill.billNo, ComputeScheduleValues(bill.terms).Texts()});
       rewritten += table_.WriteSchedules(writes);
+      done += static_cast<qint64>(page.size());
+      inBatch += static_cast<qint64>(page.size());
     }
     batch.Commit();
   }

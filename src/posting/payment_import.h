@@ -42,6 +42,10 @@ struct ImportOutcome {
 // run that stops loses, and how often the database syncs its file.
 inline constexpr int kRecalculationBatch = 50000;
 inline constexpr int kPostingBatch = 5000;
+// A transaction also ends once it has run this long: while it runs, its rows (on a
+// server) or the whole extract (SQLite) are held against other clerks, and another
+// clerk's import waits for its turn.
+inline constexpr std::chrono::milliseconds kLongestBatch{2000};
 
 // Posts a TCWEBFMA payment file to the bill table, then recomputes the amounts
 // due of every unpaid bill. A file whose first record is not a payment record

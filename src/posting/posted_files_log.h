@@ -4,6 +4,7 @@
 #include "posting/posting_report.h"
 
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QString>
 
 #include <optional>
@@ -21,23 +22,49 @@ struct PostedFileEntry {
   QString reportPath;
 };
 
-// Pavlon/Reports/posted-files.csv: a line for every run of the posting pass,
-// so that a payment file is not posted twice by mistake (a second posting
-// would bring back a payment deleted after the first). Only a finished run
-// counts as the file's posting.
+// A line for every run of the posting pass, so that a payment file is not posted
+// twice by mistake (a second posting would bring back a payment deleted after the
+// first). Only a finished run counts as the file's posting. With an extract file
+// the log is Pavlon/Reports/posted-files.csv in the clerk's data folder; on a
+// database server it is the table pavlon_posted_files beside the bill table, which
+// every clerk of the office reads, and where a run claims its file while it posts.
 class PostedFilesLog {
  public:
   explicit PostedFilesLog(const ProgramFolder& folder);
+  // The log of the office that works on `db`: its table when `db` is a database server.
+  PostedFilesLog(const ProgramFolder& folder, const QSqlDatabase& db);
+  // A claim still held is given up.
+  ~PostedFilesLog();
+  PostedFilesLog(const PostedFilesLog&) = delete;
+  PostedFilesLog& operator=(const PostedFilesLog&) = delete;
 
+  // The CSV file, or the table and the server's database.
   [[nodiscard]] const QString& Path() const { return path_; }
-  // The latest finished run of a file with this fingerprint; none when the file was never posted to the end.
+  // The latest finished run of a file with this fingerprint; none when the file was never
+  // posted to the end. Throws DatabaseError when the server's table cannot be read.
   [[nodiscard]] std::optional<PostedFileEntry> LastFinished(const QString& fingerprint) const;
-  // Adds the run's line; an error text naming the log, empty on success. The log is
+  // On a server: claims the file for this run, so that another clerk who posts the
+  // same file meanwhile is refused, and records the run as begun (unfinished until
+  // Append says otherwise). The claim dies with the connection, so a run that is
+  // killed never blocks the file. Empty when claimed (always with a CSV log), else
+  // who is posting the file, or why it could not be claimed.
+  [[nodiscard]] QString Claim(const PaymentFileFacts& file);
+  // Adds the run's line (on a server, completes the claimed run's row and gives the
+  // claim up); an error text naming the log, empty on success. The CSV log is
   // rewritten through a temporary file, so a failure never leaves it half-written.
-  [[nodiscard]] QString Append(const PostedFileEntry& entry) const;
+  [[nodiscard]] QString Append(const PostedFileEntry& entry);
+  // The whole log as CSV: the file's text, or the table's rows in the file's columns
+  // followed by the clerk and the machine. Throws DatabaseError when the table cannot be read.
+  [[nodiscard]] QString Csv() const;
 
  private:
+  [[nodiscard]] QString AppendToFile(const PostedFileEntry& entry) const;
+  void ReleaseClaim();
+
   QString path_;
+  std::optional<QSqlDatabase> server_;
+  qint64 claimedRun_ = 0;   // the row of the run that holds the claim; 0 when none is held
+  qint64 claimKey_ = 0;
 };
 
 // The entry of a run that ended with `outcome`.

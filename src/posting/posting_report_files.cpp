@@ -30,13 +30,12 @@ QString WritePdf(const QString& path, const QString& html) {
   return {};
 }
 
-QString WritePostingRecords(const ProgramFolder& folder, const PostingReportPaths& paths, const PaymentFileFacts& file,
+QString WritePostingRecords(PostedFilesLog& log, const PostingReportPaths& paths, const PaymentFileFacts& file,
                             const PostingReport& report, const ImportOutcome& outcome) {
   QStringList problems;
   if (QString error = WritePostingReportCsv(paths.csv, report, outcome); !error.isEmpty()) problems << error;
   if (QString error = WritePdf(paths.pdf, PostingReportHtml(file, report, outcome)); !error.isEmpty())
     problems << error;
-  const PostedFilesLog log(folder);
   if (QString error = log.Append(PostedFileEntryOf(file, report.Counts(), outcome, paths.csv)); !error.isEmpty())
     problems << error;
   return problems.join(QLatin1Char('\n'));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/program_folder.h"
+#include "posting/posted_files_log.h"
 #include "posting/posting_report.h"
 
 #include <QString>
@@ -15,7 +16,7 @@ namespace pavlon {
 // Everything that follows a run of the posting pass, whichever way it ended:
 // the CSV, the PDF beside it and the run's line in the log of posted files.
 // The problems met, one a line; empty when all was written.
-[[nodiscard]] QString WritePostingRecords(const ProgramFolder& folder, const PostingReportPaths& paths,
+[[nodiscard]] QString WritePostingRecords(PostedFilesLog& log, const PostingReportPaths& paths,
                                           const PaymentFileFacts& file, const PostingReport& report,
                                           const ImportOutcome& outcome);
 

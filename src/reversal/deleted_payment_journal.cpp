@@ -1,6 +1,7 @@
 #include "reversal/deleted_payment_journal.h"
 
 #include "core/money_text.h"
+#include "posting/office_tables.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -203,6 +204,70 @@ QString PendingJournalLine::TakeBack() {
 void PendingJournalLine::Release() {
   if (fd_ >= 0) ::close(fd_);  // closing the only descriptor releases the lock
   fd_ = -1;
+}
+
+namespace {
+
+constexpr const char* kDeletedPaymentsTable =
+    "CREATE TABLE IF NOT EXISTS pavlon_deleted_payments (id BIGSERIAL PRIMARY KEY, Bill_No BIGINT NOT NULL, "
+    "SblPrt TEXT, Paid_Date TEXT, Post_Date TEXT, TotalTax NUMERIC(12,2), Penalty NUMERIC(12,2), "
+    "CashAmt NUMERIC(12,2), Credit NUMERIC(12,2), CreditNo TEXT, Teller TEXT, Deleted_At TIMESTAMP NOT NULL, "
+    "clerk TEXT NOT NULL, machine TEXT NOT NULL)";
+constexpr const char* kServerTimeFormat = "yyyy-MM-dd HH:mm:ss";
+
+}  // namespace
+
+void EnsureDeletedPaymentsTable(const QSqlDatabase& server) {
+  EnsureOfficeTable(server, QStringLiteral("pavlon_deleted_payments"), QLatin1String(kDeletedPaymentsTable),
+                    QStringLiteral("Cannot make the journal of deleted payments pavlon_deleted_payments"));
+}
+
+void RecordDeletedPayment(const QSqlDatabase& server, const BillRecord& bill, const QDateTime& deletedAt) {
+  RunOfficeStatement(
+      server,
+      QStringLiteral("INSERT INTO pavlon_deleted_payments (Bill_No,SblPrt,Paid_Date,Post_Date,TotalTax,Penalty,"
+                     "CashAmt,Credit,CreditNo,Teller,Deleted_At,clerk,machine) VALUES (?,?,?,?,CAST(? AS NUMERIC(12,2)),"
+                     "CAST(? AS NUMERIC(12,2)),CAST(? AS NUMERIC(12,2)),CAST(? AS NUMERIC(12,2)),?,?,"
+                     "CAST(? AS TIMESTAMP),?,?)"),
+      {bill.billNo, bill.sblPrt, bill.paidDate, bill.postDate, PlainAmount(bill.totalTax), PlainAmount(bill.penalty),
+       PlainAmount(bill.cashAmt), PlainAmount(bill.credit), bill.creditNo, bill.teller,
+       deletedAt.toString(QLatin1String(kServerTimeFormat)), ClerkName(), MachineName()},
+      QStringLiteral("Cannot write the journal of deleted payments pavlon_deleted_payments"));
+}
+
+QString DeletedPaymentsCsv(const ProgramFolder& folder, const QSqlDatabase& db) {
+  if (!IsSharedServer(db)) {
+    QFile file(DeletedPaymentJournal(folder).Path());
+    if (!file.open(QIODevice::ReadOnly)) return DeletedPaymentsHeader() + QLatin1String(kLineEnd);
+    return QString::fromUtf8(file.readAll());
+  }
+  EnsureDeletedPaymentsTable(db);
+  QSqlQuery rows = RunOfficeStatement(
+      db,
+      QStringLiteral("SELECT Bill_No,SblPrt,Paid_Date,Post_Date,TotalTax,Penalty,CashAmt,Credit,CreditNo,Teller,"
+                     "to_char(Deleted_At, 'YYYY-MM-DD HH24:MI:SS'),clerk,machine FROM pavlon_deleted_payments ORDER BY id"),
+      {}, QStringLiteral("Cannot read the journal of deleted payments pavlon_deleted_payments"));
+  QString csv = DeletedPaymentsHeader() + QStringLiteral(",clerk,machine") + QLatin1String(kLineEnd);
+  const auto amount = [&rows](int column) {
+    return Decimal::Parse(rows.value(column).toString().toStdString()).value_or(Decimal());
+  };
+  while (rows.next()) {
+    BillRecord bill;
+    bill.billNo = rows.value(0).toLongLong();
+    bill.sblPrt = rows.value(1).toString();
+    bill.paidDate = rows.value(2).toString();
+    bill.postDate = rows.value(3).toString();
+    bill.totalTax = amount(4);
+    bill.penalty = amount(5);
+    bill.cashAmt = amount(6);
+    bill.credit = amount(7);
+    bill.creditNo = rows.value(8).toString();
+    bill.teller = rows.value(9).toString();
+    const QDateTime deletedAt = QDateTime::fromString(rows.value(10).toString(), QLatin1String(kServerTimeFormat));
+    csv += DeletedPaymentsLine(bill, deletedAt) + QLatin1Char(',') + Quoted(rows.value(11).toString()) +
+           QLatin1Char(',') + Quoted(rows.value(12).toString()) + QLatin1String(kLineEnd);
+  }
+  return csv;
 }
 
 }  // namespace pavlon

@@ -4,6 +4,7 @@
 #include "posting/bill.h"
 
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QString>
 
 namespace pavlon {
@@ -67,6 +68,20 @@ class DeletedPaymentJournal {
  private:
   ProgramFolder folder_;
 };
+
+// On a database server the journal is the table pavlon_deleted_payments beside the
+// bill table, in the file's columns and the clerk's and machine's names after them:
+// every clerk's deletions in one place. Made the first time it is needed; throws
+// DatabaseError when it cannot be made.
+void EnsureDeletedPaymentsTable(const QSqlDatabase& server);
+// The deletion's row, written in the deletion's own transaction, so that the two
+// commit together or not at all. Throws DatabaseError.
+void RecordDeletedPayment(const QSqlDatabase& server, const BillRecord& bill, const QDateTime& deletedAt);
+
+// The whole journal of the office that works on `db` as CSV: the file's text (just
+// its header when no payment was deleted yet), or the server table's rows.
+// Throws DatabaseError when the table cannot be read.
+[[nodiscard]] QString DeletedPaymentsCsv(const ProgramFolder& folder, const QSqlDatabase& db);
 
 // The journal's header line and one of its lines, each without the line end.
 QString DeletedPaymentsHeader();

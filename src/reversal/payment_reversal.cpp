@@ -3,6 +3,7 @@
 #include "calc/legacy_number.h"
 #include "core/money_text.h"
 #include "posting/amount_due.h"
+#include "posting/office_tables.h"
 
 namespace pavlon {
 
@@ -65,16 +66,34 @@ DeletionOutcome PaymentReversal::Delete(qint64 billNo, const std::optional<Liste
   if (const QString reason = RefusalReason(bill, listed); !reason.isEmpty()) return NotDeleted(caption, reason);
 
   const PaymentSchedule schedule = ComputePaymentSchedule(ScheduleInputsOf(bill));
+  QString error;
+  if (IsSharedServer(db_)) {
+    // The office's journal is a table on the server: its row commits with the deletion or not at all.
+    try {
+      EnsureDeletedPaymentsTable(db_);
+      error = ClearPayment(bill, schedule, [&] { RecordDeletedPayment(db_, bill, deletedAt); });
+    } catch (const DatabaseError& refused) {
+      error = refused.Message();
+    }
+  } else {
+    error = ClearPaymentJournalledInFile(bill, schedule, deletedAt);
+  }
+  if (!error.isEmpty()) return NotDeleted(caption, error);
+  return {true, caption, DeletionText(bill)};
+}
+
+QString PaymentReversal::ClearPaymentJournalledInFile(const BillRecord& bill, const PaymentSchedule& schedule,
+                                                      const QDateTime& deletedAt) {
   // The payment is on record before the row changes, or the row does not change.
   PendingJournalLine line = journal_.Append(bill, deletedAt);
-  if (!line.IsPending()) return NotDeleted(caption, line.Error());
+  if (!line.IsPending()) return line.Error();
   if (const QString error = ClearPayment(bill, schedule); !error.isEmpty()) {
     // The deletion did not happen, so neither may its record.
     const QString journalError = line.TakeBack();
-    return NotDeleted(caption, journalError.isEmpty() ? error : error + QLatin1Char('\n') + journalError);
+    return journalError.isEmpty() ? error : error + QLatin1Char('\n') + journalError;
   }
   line.Keep();
-  return {true, caption, DeletionText(bill)};
+  return {};
 }
 
 std::variant<BillRecord, QString> PaymentReversal::ReadTheBill(qint64 billNo) {
@@ -91,9 +110,11 @@ std::variant<BillRecord, QString> PaymentReversal::ReadTheBill(qint64 billNo) {
   return bills.front();
 }
 
-QString PaymentReversal::ClearPayment(const BillRecord& bill, const PaymentSchedule& schedule) {
+QString PaymentReversal::ClearPayment(const BillRecord& bill, const PaymentSchedule& schedule,
+                                      const std::function<void()>& alsoInTheTransaction) {
   try {
     BillTable::Transaction transaction(table_);
+    if (alsoInTheTransaction) alsoInTheTransaction();
     const int rows = table_.ClearPayment(bill, schedule);
     // Exactly the row that was read, or nothing: it may have changed since (another window or program).
     // Leaving without a commit rolls the change back.

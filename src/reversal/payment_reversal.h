@@ -61,7 +61,9 @@ QString DeletionText(const BillRecord& bill);
 // the payment columns and writes the schedule in one committed transaction.
 class PaymentReversal {
  public:
-  PaymentReversal(const QSqlDatabase& db, ProgramFolder folder) : table_(db), journal_(std::move(folder)) {}
+  // `lockWait`: how long a deletion waits for a bill another program holds locked, and who hears of the wait.
+  PaymentReversal(const QSqlDatabase& db, ProgramFolder folder, LockWait lockWait = {})
+      : table_(db, std::move(lockWait)), journal_(std::move(folder)), db_(db) {}
 
   // The bills the search lists. Throws DatabaseError with the database's message.
   [[nodiscard]] std::vector<BillRecord> Search(const BillSearch& search) {
@@ -87,10 +89,16 @@ class PaymentReversal {
   // The one bill with the number, or why the deletion cannot go on.
   [[nodiscard]] std::variant<BillRecord, QString> ReadTheBill(qint64 billNo);
   // Clears the payment and writes the schedule, committed; an error text when that failed and was rolled back.
-  [[nodiscard]] QString ClearPayment(const BillRecord& bill, const PaymentSchedule& schedule);
+  // `alsoInTheTransaction` runs in the deletion's transaction before the bill changes.
+  [[nodiscard]] QString ClearPayment(const BillRecord& bill, const PaymentSchedule& schedule,
+                                     const std::function<void()>& alsoInTheTransaction = {});
+  // The deletion with its journal file: the line on disk first, taken back when the bill does not change.
+  [[nodiscard]] QString ClearPaymentJournalledInFile(const BillRecord& bill, const PaymentSchedule& schedule,
+                                                     const QDateTime& deletedAt);
 
   BillTable table_;
-  DeletedPaymentJournal journal_;
+  DeletedPaymentJournal journal_;  // the journal file, when the bills are in an extract file
+  QSqlDatabase db_;
 };
 
 }  // namespace pavlon

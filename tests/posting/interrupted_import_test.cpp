@@ -81,35 +81,6 @@ TEST(InterruptedImportTest, ARunKilledHalfWayAndRunAgainEqualsOneWholeRun) {
               Dump(interrupted.filePath("Pavlon/TaxInfoVellmark.mdb")));
 }
 
-// The rows of a SQLite extract copied into the server's (empty) bill table.
-void CopyToServer(const QString& extract, const test::TestPostgres& server) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(extract.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* select = nullptr;
-  sqlite3_prepare_v2(db, "SELECT * FROM ARLMYR", -1, &select, nullptr);
-  std::string columns;
-  for (int i = 0; i < sqlite3_column_count(select); ++i)
-    columns += (i ? "," : "") + std::string(sqlite3_column_name(select, i));
-  std::string script;
-  for (int row = 0; sqlite3_step(select) == SQLITE_ROW; ++row) {
-    script += row % 1000 == 0 ? ";\nINSERT INTO ARLMYR (" + columns + ") VALUES (" : ",(";
-    for (int i = 0; i < sqlite3_column_count(select); ++i) {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, i));
-      std::string value = text ? text : "NULL";
-      if (text && sqlite3_column_type(select, i) == SQLITE_TEXT) {
-        std::string quoted = "'";
-        for (char c : value) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-        value = quoted + "'";
-      }
-      script += (i ? "," : "") + value;
-    }
-    script += ")";
-  }
-  sqlite3_finalize(select);
-  sqlite3_close(db);
-  server.RunScript(script.substr(2) + ";\n");
-}
-
 std::string ServerDump(const test::TestPostgres& server) {
   return server.Query("SELECT * FROM ARLMYR ORDER BY Bill_No");
 }
@@ -124,12 +95,12 @@ TEST(InterruptedImportTest, OnAServerARunKilledHalfWayAndRunAgainEqualsOneWholeR
   qint64 wholeRunMs = 0;
   {
     const test::TestPostgres server;
-    CopyToServer(extract, server);
+    server.CopyRowsFrom(extract);
     wholeRunMs = RunWhole(ImportArguments(home) << "--connect" << server.ConnectionString());
     whole = ServerDump(server);
   }
   const test::TestPostgres server;  // the bill table made afresh
-  CopyToServer(extract, server);
+  server.CopyRowsFrom(extract);
   // The same file was posted from this folder to the first server: the log of posted files would refuse it.
   const QStringList arguments = ImportArguments(home) << "--again" << "--connect" << server.ConnectionString();
   RunAndKill(arguments, wholeRunMs / 2);

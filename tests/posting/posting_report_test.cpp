@@ -140,7 +140,7 @@ TEST_F(PostingReportTest, DontShowMoreSilencesTheRestOfTheFileOnly) {
 TEST(PostedFilesLogTest, OnlyAFinishedRunCountsAsPosted) {
   QTemporaryDir home;
   const ProgramFolder folder(home.path());
-  const PostedFilesLog log(folder);
+  PostedFilesLog log(folder);
   EXPECT_FALSE(log.LastFinished("abc"));
   const auto entry = [](const char* fingerprint, const char* when, bool finished) {
     PostedFileEntry e;

@@ -1,4 +1,6 @@
 // Bill search and payment deletion, on a SQLite extract and on a PostgreSQL server alike.
+#include "posting/office_tables.h"
+#include "reversal/deleted_payment_journal.h"
 #include "reversal/payment_reversal.h"
 #include "config/database_connection.h"
 #include "test_extract.h"
@@ -57,7 +59,15 @@ class ReversalTest : public ::testing::TestWithParam<std::string> {
 
   QString JournalPath() const { return QDir(home.path()).filePath(QStringLiteral("Pavlon/DeletedPayments.csv")); }
 
+  // The journal as its file holds it; on a server, the office's table in the file's columns (the clerk and
+  // machine after them left out).
   QByteArray Journal() const {
+    if (GetParam() == "PostgreSQL") {
+      QString csv = DeletedPaymentsCsv(ProgramFolder(home.path()), connection.Database());
+      csv.replace(QStringLiteral(",clerk,machine"), QString());
+      csv.replace(QStringLiteral(",\"%1\",\"%2\"").arg(ClerkName(), MachineName()), QString());
+      return csv.toUtf8();
+    }
     QFile file(JournalPath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no journal>");
   }
@@ -212,12 +222,17 @@ TEST_P(ReversalTest, TheJournalKeepsThePaymentBeforeTheRowChanges) {
 
 TEST_P(ReversalTest, AFailedJournalWriteStopsTheDeletion) {
   db->Insert(PaidBillWithCredit("1234", "12.34-1-5"));
-  ASSERT_TRUE(QDir(home.path()).mkpath(JournalPath()));  // a folder where the file should be
+  QString journal = JournalPath();
+  if (GetParam() == "PostgreSQL") {
+    journal = QStringLiteral("pavlon_deleted_payments");
+    db->Exec("CREATE TABLE pavlon_deleted_payments (id INTEGER)");  // a table the journal's rows do not fit
+  } else {
+    ASSERT_TRUE(QDir(home.path()).mkpath(JournalPath()));  // a folder where the file should be
+  }
   const DeletionOutcome outcome = Delete(1234);
   EXPECT_FALSE(outcome.deleted);
   EXPECT_EQ(outcome.caption, "12.34-1-5 Bill # 1234");
-  EXPECT_TRUE(
-      outcome.text.startsWith("Payment NOT deleted: Cannot write the journal of deleted payments " + JournalPath()))
+  EXPECT_TRUE(outcome.text.startsWith("Payment NOT deleted: Cannot write the journal of deleted payments " + journal))
       << outcome.text.toStdString();
   EXPECT_EQ(Col(1234, "Paid_Flag"), "P");
   EXPECT_EQ(Col(1234, "TotalTax"), "90.00");
@@ -229,7 +244,7 @@ TEST_P(ReversalTest, ARefusedUpdateIsReportedWithTheDatabasesMessageAndChangesNo
   db->Insert(PaidBillWithCredit("1234", "12.34-1-5"));
   if (GetParam() == "PostgreSQL") {
     db->Exec(
-        "CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'bills are locked'; END $$ "
+        "CREATE OR REPLACE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'bills are locked'; END $$ "
         "LANGUAGE plpgsql");
     db->Exec("CREATE TRIGGER locked BEFORE UPDATE ON ARLMYR FOR EACH ROW EXECUTE FUNCTION refuse()");
   } else {
@@ -282,7 +297,7 @@ TEST_P(ReversalTest, ARefusedDeletionLeavesTheBillAndTheJournalAsTheyWere) {
        3,
        [&] {
          if (postgres) {
-           db->Exec("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'bill 3 is locked'; END $$ "
+           db->Exec("CREATE OR REPLACE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'bill 3 is locked'; END $$ "
                     "LANGUAGE plpgsql");
            db->Exec("CREATE TRIGGER locked BEFORE UPDATE ON ARLMYR FOR EACH ROW EXECUTE FUNCTION refuse()");
          } else {
@@ -298,8 +313,8 @@ TEST_P(ReversalTest, ARefusedDeletionLeavesTheBillAndTheJournalAsTheyWere) {
        [&] { onConnection(readOnly); },
        [&] { onConnection(readWrite); },
        nullptr,
-       // SQLite refuses at the start of the transaction, PostgreSQL at the update.
-       postgres ? "Payment NOT deleted: Cannot delete the payment of bill 4" : "readonly database"},
+       // SQLite refuses at the start of the transaction, PostgreSQL at the journal's row.
+       postgres ? "read-only transaction" : "readonly database"},
       {"two rows carry the bill number",
        {PaidBillWithCredit("5", "5.00-1-1"), PaidBillWithCredit("5", "5.00-1-2")},
        5,

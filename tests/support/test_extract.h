@@ -77,6 +77,10 @@ class TestPostgres : public TestDatabase {
   std::string Query(const std::string& sql) const;
   // Runs SQL of any length (psql reads it from its input), such as the rows of a whole extract.
   void RunScript(const std::string& sql) const;
+  // The rows of a SQLite extract copied into the (empty) bill table.
+  void CopyRowsFrom(const QString& extract) const;
+  // Every row of the bill table, one line each, ordered by bill number: two tables compare as their dumps.
+  std::string Dump() const { return Query("SELECT * FROM ARLMYR ORDER BY Bill_No"); }
 };
 
 // The bill table of the named kind ("SQLite" or "PostgreSQL") for tests run on both.

@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -101,7 +102,8 @@ bool TestPostgres::Available(std::string* reason) {
 
 TestPostgres::TestPostgres() {
   if (!Available()) throw std::runtime_error("no PostgreSQL server: " + Cluster::Instance().Reason());
-  Exec("DROP TABLE IF EXISTS ARLMYR");
+  // The office's log and journal go with the bill table: each test starts with an office of its own.
+  Exec("DROP TABLE IF EXISTS ARLMYR, pavlon_posted_files, pavlon_deleted_payments");
   Exec(BillTableDefinition(true));
   Exec("CREATE UNIQUE INDEX ARLMYR_Bill_No ON ARLMYR (Bill_No)");
 }
@@ -139,6 +141,34 @@ void TestPostgres::RunScript(const std::string& sql) const {
   psql.closeWriteChannel();
   psql.waitForFinished(120000);
   if (psql.exitCode() != 0) throw std::runtime_error("psql failed: " + psql.readAllStandardError().toStdString());
+}
+
+void TestPostgres::CopyRowsFrom(const QString& extract) const {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(extract.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* select = nullptr;
+  sqlite3_prepare_v2(db, "SELECT * FROM ARLMYR", -1, &select, nullptr);
+  std::string columns;
+  for (int i = 0; i < sqlite3_column_count(select); ++i)
+    columns += (i ? "," : "") + std::string(sqlite3_column_name(select, i));
+  std::string script;
+  for (int row = 0; sqlite3_step(select) == SQLITE_ROW; ++row) {
+    script += row % 1000 == 0 ? ";\nINSERT INTO ARLMYR (" + columns + ") VALUES (" : ",(";
+    for (int i = 0; i < sqlite3_column_count(select); ++i) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, i));
+      std::string value = text ? text : "NULL";
+      if (text && sqlite3_column_type(select, i) == SQLITE_TEXT) {
+        std::string quoted = "'";
+        for (char c : value) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        value = quoted + "'";
+      }
+      script += (i ? "," : "") + value;
+    }
+    script += ")";
+  }
+  sqlite3_finalize(select);
+  sqlite3_close(db);
+  RunScript(script.substr(2) + ";\n");
 }
 
 std::string TestPostgres::Text(long long billNo, const std::string& column) const {

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Clerks sharing one database, measured with real pavlon-cli processes:
+#   1. peak memory of one import (50,000 payment records) at each size of table, on
+#      SQLite and on PostgreSQL (a throw-away cluster);
+#   2. on SQLite, how long a clerk's deletion waits while another clerk's import runs
+#      (deletions one after the other for as long as the import runs; the longest wait);
+#   3. on PostgreSQL, two clerks importing the two halves of the payment file at once
+#      while VACUUM runs over and over: the bills that differ from the same work done
+#      one clerk after the other (damaged rows), and both exit statuses.
+# With BEFORE_CLI=/path/to/an/older/pavlon-cli the older program is measured too.
+# It holds the build lock for the whole run so that no build competes.
+# Usage: bench/clerks/run.sh [SIZES...]   (default: 200000 1000000)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+if [ -z "${PAVLON_BENCH_LOCKED:-}" ]; then
+  exec env PAVLON_BENCH_LOCKED=1 flock /tmp/pavlon-build.lock "$0" "$@"
+fi
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(200000 1000000)
+payments=50000
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j2 --target pavlon-cli >/dev/null
+programs=("now=$PWD/build/bin/pavlon-cli")
+[ -n "${BEFORE_CLI:-}" ] && programs+=("before=$BEFORE_CLI")
+work=$(mktemp -d)
+chmod 755 "$work"
+pgbin=/usr/lib/postgresql/15/bin
+[ -x "$pgbin/initdb" ] || pgbin=/usr/local/bin
+as_server() { if [ "$(id -u)" = 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
+cleanup() {
+  [ -f "$work/pg/data/postmaster.pid" ] && as_server "$pgbin/pg_ctl" -D "$work/pg/data" -m immediate -w stop >/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/pg/sock" && chmod 777 "$work/pg" "$work/pg/sock"
+as_server "$pgbin/initdb" -D "$work/pg/data" -A trust -U pavlon -E UTF8 --no-sync >/dev/null
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+as_server "$pgbin/pg_ctl" -D "$work/pg/data" -l "$work/pg/log" -w start \
+  -o "-k $work/pg/sock -c listen_addresses='' -p $port -c fsync=off -c autovacuum=off" >/dev/null
+psql_run() { PGOPTIONS=--client-min-messages=warning psql -h "$work/pg/sock" -p "$port" -U pavlon -d postgres -X -q -A -t -v ON_ERROR_STOP=1 "$@"; }
+pg_odbc="DRIVER={PostgreSQL Unicode};Servername=$work/pg/sock;Port=$port;Database=postgres;UID=pavlon"
+
+# Peak resident memory of a command in MiB, into $mib; its exit status into $status.
+peak() {
+  status=0
+  /usr/bin/time -f '%M' -o "$work/time.log" "$@" >"$work/out.log" 2>"$work/err.log" || status=$?
+  mib=$(($(tail -1 "$work/time.log") / 1024))
+}
+
+pg_load() {  # extract
+  psql_run -c "DROP TABLE IF EXISTS ARLMYR, pavlon_posted_files, pavlon_deleted_payments" \
+    -c "$(sqlite3 "$1" "SELECT sql FROM sqlite_master WHERE name = 'ARLMYR'" | sed 's/INTEGER/BIGINT/')"
+  psql_run -c "\\copy ARLMYR FROM '$work/bills.copy'"
+  psql_run -c "CREATE UNIQUE INDEX ARLMYR_Bill_No ON ARLMYR (Bill_No)" -c "CREATE INDEX ARLMYR_SblPrt ON ARLMYR (SblPrt)" \
+    -c "VACUUM ANALYZE ARLMYR"
+}
+pg_rows() { psql_run -c "COPY (SELECT * FROM ARLMYR ORDER BY Bill_No) TO STDOUT"; }
+
+# Seconds of each deletion run one after the other while process $1 lives; prints the longest.
+deletions_while() {  # pid extract-home bills-file
+  local longest=0 count=0
+  while kill -0 "$1" 2>/dev/null; do
+    local bill
+    bill=$(shuf -n 1 "$3")
+    local start end
+    start=$(date +%s.%N)
+    "$cli" delete-payment "$bill" --home "$2" >/dev/null 2>&1 || true
+    end=$(date +%s.%N)
+    longest=$(awk -v a="$longest" -v s="$start" -v e="$end" 'BEGIN { d = e - s; print (d > a ? d : a) }')
+    count=$((count + 1))
+  done
+  echo "$count deletions, longest $longest s"
+}
+
+for bills in "${sizes[@]}"; do
+  sample=$work/sample-$bills
+  "${programs[0]#*=}" sample --home "$sample" --bills "$bills" --payments "$payments" >/dev/null
+  extract=$sample/Pavlon/TaxInfoVellmark.mdb
+  payfile=$sample/Pavlon/TCWEBFMA
+  sqlite3 -separator $'\t' -nullvalue '\N' "$extract" "SELECT * FROM ARLMYR ORDER BY rowid" >"$work/bills.copy"
+  sqlite3 "$extract" "SELECT Bill_No FROM ARLMYR WHERE Paid_Flag = 'P'" >"$work/paid.txt"
+  half=$(( $(stat -c %s "$payfile") / 704 / 2 * 704 ))
+  head -c "$half" "$payfile" >"$work/first"
+  tail -c +$((half + 1)) "$payfile" >"$work/second"
+  echo "== $bills bills, $payments payment records"
+  for entry in "${programs[@]}"; do
+    name=${entry%%=*}
+    cli=${entry#*=}
+    # 1. Memory, SQLite then PostgreSQL.
+    rm -rf "$work/run" && mkdir -p "$work/run/Pavlon" && cp "$extract" "$work/run/Pavlon/"
+    peak "$cli" import "$payfile" --home "$work/run"
+    sqlite_mib=$mib
+    pg_load "$extract"
+    rm -rf "$work/run" && mkdir -p "$work/run/Pavlon"
+    peak "$cli" import "$payfile" --home "$work/run" --connect "$pg_odbc"
+    echo "  $name: peak memory of one import: SQLite $sqlite_mib MiB, PostgreSQL $mib MiB (exit $status)"
+
+    # 2. A clerk's deletions during another's import on SQLite.
+    rm -rf "$work/run" && mkdir -p "$work/run/Pavlon" && cp "$extract" "$work/run/Pavlon/"
+    "$cli" import "$payfile" --home "$work/run" >/dev/null 2>&1 &
+    echo "  $name: SQLite, deletions during an import: $(deletions_while $! "$work/run" "$work/paid.txt")"
+    wait
+
+    # 3. Two imports at once with VACUUM, against the two one after the other.
+    pg_load "$extract"
+    for half in first second; do "$cli" import "$work/$half" --home "$work/serial" --connect "$pg_odbc" >/dev/null 2>&1; done
+    pg_rows >"$work/serial.rows"
+    rm -rf "$work/serial"
+    pg_load "$extract"
+    (while [ ! -f "$work/stop" ]; do psql_run -c "VACUUM ARLMYR"; done) &
+    vacuum=$!
+    "$cli" import "$work/first" --home "$work/clerk-a" --connect "$pg_odbc" >"$work/a.log" 2>&1 &
+    a=$!
+    sleep 1
+    "$cli" import "$work/second" --home "$work/clerk-b" --connect "$pg_odbc" >"$work/b.log" 2>&1 &
+    b=$!
+    status_a=0 status_b=0
+    wait $a || status_a=$?
+    wait $b || status_b=$?
+    touch "$work/stop" && wait $vacuum && rm -f "$work/stop"
+    [ "$status_a" = 0 ] || sed "s/^/    clerk A: /" "$work/a.log" | tail -2
+    [ "$status_b" = 0 ] || sed "s/^/    clerk B: /" "$work/b.log" | tail -2
+    rm -rf "$work/clerk-a" "$work/clerk-b"
+    damaged=$(pg_rows | diff "$work/serial.rows" - | grep -c '^>' || true)
+    echo "  $name: PostgreSQL, two imports a second apart with VACUUM: $damaged bills differ from one after the other; exit $status_a and $status_b"
+    grep -h "deadlock" "$work/a.log" "$work/b.log" | head -1 | sed 's/^/    /' || true
+  done
+done
