@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -195,7 +196,8 @@ TEST_P(ImportTest, RecordsWhoseBillIsMissingOrUnreachableAreReportedNotPosted) {
   EXPECT_EQ(outcome.totals.tax, Cents(10000));
   EXPECT_EQ(Col(7, "Paid_Flag"), "P");
   EXPECT_EQ(Col(8, "Paid_Flag"), " ") << "a bill with an empty SBL is not hit by a record with an empty SBL";
-  EXPECT_EQ(platform.statuses.last(), "TCWEBFMA Records read 1 of 4 ... Bill # 7");
+  EXPECT_EQ(platform.statuses.last(), "TCWEBFMA Records read 4 of 4 ... Bill # 7")
+      << "the position is the record's number in the file, whether its bill was found or not";
 }
 
 TEST_P(ImportTest, EveryPieceOfTheFileIsSettledInFileOrder) {
@@ -267,6 +269,72 @@ TEST_P(ImportTest, ACancelledRunRollsBackItsOpenBatchAndARerunCompletesIt) {
   ASSERT_TRUE(Import(bytes).completed);
   EXPECT_EQ(Col(40, "Paid_Flag"), "P");
   EXPECT_NE(Col(41, "BalDue"), dueBefore);
+}
+
+// A record's box waits on a person: by then its batch is committed, so another clerk can
+// write the very bill the run posted, and the file's other bills are already paid.
+TEST_P(ImportTest, ARecordsBoxComesOnlyOnceItsBatchIsCommitted) {
+  db->Insert({{"Bill_No", "42"}, {"SblPrt", "S42"}});
+  db->Insert({{"Bill_No", "43"}, {"SblPrt", "S43"}});
+  DatabaseConnection otherClerk;
+  ASSERT_TRUE(otherClerk.Connect(db->ConnectionString()).isEmpty());
+  QSqlQuery other(otherClerk.Database());
+  // Should a box come while the run holds its locks, the other clerk gives up instead of hanging the test.
+  if (GetParam() == "PostgreSQL") ASSERT_TRUE(other.exec(QStringLiteral("SET lock_timeout = '5s'")));
+  std::vector<std::string> paidWhileBoxShown;
+  bool otherWriteWent = false;
+  platform.onMessage = [&](const test::TestPlatform::Message&) {
+    paidWhileBoxShown = {Col(42, "Paid_Flag"), Col(43, "Paid_Flag")};
+    otherWriteWent = other.exec(QStringLiteral("UPDATE ARLMYR SET Teller = 'B2' WHERE Bill_No = 42"));
+  };
+  const ImportOutcome outcome = Import(File({
+      Payment(42, "S42", 10000, 10000),
+      Payment(777, "NONE", 100, 100),
+      Payment(43, "S43", 10000, 10000),
+  }));
+  ASSERT_TRUE(outcome.completed) << outcome.error.toStdString();
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_EQ(platform.messages[0].caption, "Did NOT find- bill no-777  SBL- NONE");
+  EXPECT_TRUE(otherWriteWent) << other.lastError().text().toStdString();
+  EXPECT_EQ(paidWhileBoxShown, (std::vector<std::string>{"P", "P"})) << "the box came after the commit";
+  EXPECT_EQ(Col(42, "Teller"), "B2");
+}
+
+// Cancel clicked while the first of several boxes is up ends the run: no box after it, and
+// the committed batch stays posted.
+TEST_P(ImportTest, CancelWhileABoxIsUpShowsNoFurtherBox) {
+  db->Insert({{"Bill_No", "44"}, {"SblPrt", "S44"}});
+  struct CancelOnFirstBox : ImportObserver {
+    bool cancelled = false;
+    bool KeepGoing(ImportPhase, qint64, qint64) override { return !cancelled; }
+  } watcher;
+  observer = &watcher;
+  platform.onMessage = [&](const test::TestPlatform::Message&) { watcher.cancelled = true; };
+  const ImportOutcome outcome = Import(File({
+      Payment(901, "NONE1", 100, 100),
+      Payment(44, "S44", 10000, 10000),
+      Payment(902, "NONE2", 100, 100),
+      Payment(903, "NONE3", 100, 100),
+  }));
+  EXPECT_TRUE(outcome.cancelled);
+  EXPECT_EQ(platform.messages.size(), 1u) << "no box after Cancel";
+  EXPECT_EQ(outcome.committedRecords, 4);
+  EXPECT_EQ(Col(44, "Paid_Flag"), "P") << "the batch was committed before its boxes";
+}
+
+// A batch rolled back by an error shows none of its boxes: its records were not posted,
+// and the posting report lists them.
+TEST(ImportFailureTest, ARolledBackBatchShowsNoneOfItsBoxes) {
+  test::TestExtract db;
+  db.Insert({{"Bill_No", "2"}, {"SblPrt", "B"}});
+  db.Exec(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON ARLMYR WHEN NEW.Bill_No = 2 "
+      "BEGIN SELECT RAISE(ABORT, 'bill 2 is locked'); END");
+  const PaymentFile payments({Payment(900, "NONE", 100, 100), Payment(2, "B", 10000, 10000)});
+  test::TestPlatform platform;
+  const ImportOutcome outcome = RunImport(db.ConnectionString(), payments.Path(), platform);
+  EXPECT_FALSE(outcome.completed);
+  EXPECT_TRUE(platform.messages.empty()) << platform.Captions().join(", ").toStdString();
 }
 
 TEST_P(ImportTest, TheBillNumberWinsOverAnotherBillWithTheSameSbl) {
