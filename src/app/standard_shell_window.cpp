@@ -61,8 +61,10 @@ void StandardShellWindow::UpdateClock() {
 void StandardShellWindow::ShowConnection() {
   const bool connected = context_.oConn && context_.oConn->IsConnected();
   const QString source = connected ? context_.oConn->DataSourceName() : QString();
-  connection_->setText(DataSourceLabel(source));
-  connection_->setToolTip(connected ? ShownDataSource(source) : QString());
+  const QString& problem = context_.ConnectionProblem();
+  connection_->setText(connected || problem.isEmpty() ? DataSourceLabel(source)
+                                                      : QStringLiteral("Not connected: %1").arg(problem));
+  connection_->setToolTip(ShownDataSource(connected ? source : context_.cLastFile));
 }
 
 void StandardShellWindow::ShowChild(QWidget* child) {

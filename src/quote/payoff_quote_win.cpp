@@ -117,12 +117,7 @@ QString PayoffQuoteWin::ShownValue(QuoteLine line) const { return values_.value(
 QString PayoffQuoteWin::ShownStatus() const { return status_->text(); }
 
 void PayoffQuoteWin::Search() {
-  if (!context_.oConn || !context_.oConn->IsConnected()) {
-    context_.Platform().ShowMessage(QStringLiteral("No database connection"),
-                                    QStringLiteral("Pavlon is not connected to a data source."),
-                                    MessageIcon::Exclamation);
-    return;
-  }
+  if (!context_.ReadyToRead()) return;
   const BillSearch search = BillSearch::FromEntries(wsBillNo(), wsSBL());
   listedFrom_ = ConnectionInUse();
   try {

@@ -323,25 +323,33 @@ class ShellWindowTest : public QObject {
     QCOMPARE(desk.Reports("posting-*.csv").size(), 1);
   }
 
-  // Cancel while the run waits on the not-found box: the open batch is rolled back, the box says
-  // what was posted, and posting the file again ends where one clean run ends.
-  void cancelStopsAtTheNextRecordAndARerunCompletesTheWork() {
+  // The not-found box comes once the batch is committed: while it is up another clerk can write
+  // the bills the run posted. Cancel, clicked then, ends the run with no box after it; the posted
+  // records stay, and posting the file again ends where one clean run ends.
+  void aRecordsBoxHoldsNoLockAndCancelEndsTheRunAtOnce() {
     PostingDesk desk;
     QVERIFY(desk.connected);
-    desk.platform.onMessage = [&desk](const test::TestPlatform::Message& message) {
+    std::string otherClerk = "not tried";
+    desk.platform.onMessage = [&desk, &otherClerk](const test::TestPlatform::Message& message) {
       if (!message.caption.startsWith("Did NOT find")) return;
+      try {
+        desk.extract.Exec("UPDATE ARLMYR SET Teller = 'B2' WHERE Bill_No = 2");
+        otherClerk = "wrote";
+      } catch (const std::runtime_error& error) {
+        otherClerk = error.what();
+      }
       auto* progress = desk.window->findChild<QProgressDialog*>();
       QVERIFY(progress && progress->isVisible());
       emit progress->canceled();
     };
     desk.window->DoOpenFile(desk.payments);
+    QCOMPARE(otherClerk, std::string("wrote"));
+    QCOMPARE(desk.extract.Text(2, "Teller"), std::string("B2"));
     QCOMPARE(desk.platform.messages.size(), size_t(2));
     const auto& cancelled = desk.platform.messages[1];
     QCOMPARE(cancelled.caption, "Posting of " + desk.payments + " cancelled");
-    QVERIFY2(cancelled.text.startsWith("0 of the 3 records read were posted; the rest were rolled back.\n\r"
-                                       "Posting the same file again completes the work."),
-             qPrintable(cancelled.text));
-    QCOMPARE(desk.extract.Text(1, "Paid_Flag"), std::string(" "));
+    QVERIFY2(cancelled.text.startsWith("All 3 records read were posted;"), qPrintable(cancelled.text));
+    QCOMPARE(desk.extract.Text(1, "Paid_Flag"), std::string("P"));
     QVERIFY(desk.window->MdiArea()->subWindowList().isEmpty());
     QVERIFY(!PostedFilesLog(desk.extract.Folder()).LastFinished(ReadPaymentFileFacts(desk.payments, {}).fingerprint));
 

@@ -425,7 +425,8 @@ class DeletePayWinTest : public QObject {
     ShellContext& context = window.Context();
     DeletePayWin win(context);
     Search(&win, "20", "");
-    QCOMPARE(platform.Captions(), QStringList{"No database connection"});
+    QCOMPARE(platform.Captions(), QStringList{"Not connected"});
+    QVERIFY2(platform.messages[0].text.contains("File > Data Source..."), qPrintable(platform.messages[0].text));
     QCOMPARE(win.SubForm()->Model().rowCount(), 0);
   }
 };
