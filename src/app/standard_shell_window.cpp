@@ -9,6 +9,7 @@
 #include "reversal/delete_pay_win.h"
 #include "transfer/my_ftp_new_yr_win.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -156,6 +157,23 @@ void StandardShellWindow::StartNewYear() {
 }
 
 void StandardShellWindow::FileExit() { close(); }
+
+void StandardShellWindow::closeEvent(QCloseEvent* event) {
+  const std::optional<ShellContext::Work>& work = context_.WorkUnderWay();
+  if (!work) {
+    QMainWindow::closeEvent(event);
+    return;
+  }
+  const QString consequence = work->stop ? QStringLiteral("It is stopped, and what it has not committed is rolled back.")
+                                         : QStringLiteral("It cannot be stopped half-way; Pavlon ends when it is done.");
+  if (!Platform().AskYesNo(QStringLiteral("Close File"),
+                           QStringLiteral("%1 is still running. Quit anyway?\n\r%2").arg(work->what, consequence))) {
+    event->ignore();
+    return;
+  }
+  if (work->stop) work->stop();
+  QMainWindow::closeEvent(event);
+}
 
 void StandardShellWindow::WindowCascade() { mdiArea_->cascadeSubWindows(); }
 

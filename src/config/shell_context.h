@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace pavlon {
 
@@ -55,6 +56,14 @@ class ShellContext {
   // or the new source has no bill table.
   bool ChooseDataSource();
 
+  // Long work (a posting, a transfer) under way: what it is, for the question before quitting,
+  // and how to stop it, if it can be stopped. Set for as long as a RunningWork lives.
+  struct Work {
+    QString what;                // "Posting TCWEBFMA"
+    std::function<void()> stop;  // asks the work to stop soon; empty when it cannot be stopped
+  };
+  [[nodiscard]] const std::optional<Work>& WorkUnderWay() const { return work_; }
+
   [[nodiscard]] const SettingsFile& Settings() const { return settings_; }
   [[nodiscard]] const ProgramFolder& Folder() const { return settings_.Folder(); }
   [[nodiscard]] PlatformServices& Platform() const { return platform_; }
@@ -75,6 +84,20 @@ class ShellContext {
   SettingsFile settings_;
   PlatformServices& platform_;
   QString connectionProblem_;
+  std::optional<Work> work_;
+  friend class RunningWork;
+};
+
+// Marks long work as under way on the context for as long as it lives.
+class RunningWork {
+ public:
+  RunningWork(ShellContext& context, ShellContext::Work work) : context_(context) { context_.work_ = std::move(work); }
+  ~RunningWork() { context_.work_.reset(); }
+  RunningWork(const RunningWork&) = delete;
+  RunningWork& operator=(const RunningWork&) = delete;
+
+ private:
+  ShellContext& context_;
 };
 
 }  // namespace pavlon

@@ -364,6 +364,36 @@ class ShellWindowTest : public QObject {
     QCOMPARE(desk.extract.Text(2, "Paid_Flag"), std::string("P"));
   }
 
+  // Close File while a posting runs asks first: No keeps everything going, Yes stops the run
+  // (what it had not committed is rolled back) and closes the window. Without work, it closes unasked.
+  void closeFileWhileAPostingRunsAsksFirst() {
+    PostingDesk desk;
+    QVERIFY(desk.connected);
+    desk.window->show();
+    bool visibleAfterNo = false;
+    desk.platform.onMessage = [&](const test::TestPlatform::Message& message) {
+      if (!message.caption.startsWith("Did NOT find")) return;
+      desk.platform.yesNoAnswers = {false};
+      desk.window->FileExit();
+      visibleAfterNo = desk.window->isVisible();
+      desk.platform.yesNoAnswers = {true};
+      desk.window->FileExit();
+    };
+    desk.window->DoOpenFile(desk.payments);
+    QVERIFY(visibleAfterNo);
+    QCOMPARE(desk.platform.questions.size(), size_t(2));
+    QCOMPARE(desk.platform.questions[0].caption, QStringLiteral("Close File"));
+    QVERIFY2(desk.platform.questions[0].text.startsWith("Posting TCWEBFMA is still running. Quit anyway?"),
+             qPrintable(desk.platform.questions[0].text));
+    QVERIFY(!desk.window->isVisible());
+    QCOMPARE(desk.platform.messages.back().caption, "Posting of " + desk.payments + " cancelled");
+
+    desk.window->show();
+    desk.window->FileExit();
+    QCOMPARE(desk.platform.questions.size(), size_t(2));
+    QVERIFY(!desk.window->isVisible());
+  }
+
   void splashShowsItsTextOnTopAndGoesAfterThreeSeconds() {
     QPointer<SplashScreen> splash = new SplashScreen();
     auto* text = qobject_cast<QLabel*>(splash->Control(SplashScreen::kTextId));

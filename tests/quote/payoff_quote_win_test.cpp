@@ -8,6 +8,7 @@
 #include "test_platform.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QSqlQuery>
 #include <QDateEdit>
@@ -122,6 +123,16 @@ class PayoffQuoteWinTest : public QObject {
     QCOMPARE(Breakdown(win), (QStringList{"40.00", "0.00", "0.00", "0.00", "0.00", ""}));
     QCOMPARE(win->ShownStatus(), QStringLiteral("Bill 8 is paid (01/15/2026); nothing more is due."));
     QVERIFY(shell.platform.messages.empty());
+    // The sentence wraps within the panel, every line of it shown whole.
+    QVERIFY(QTest::qWaitForWindowExposed(&shell.window));
+    QApplication::processEvents();
+    const auto* status = win->findChild<QLabel*>(QStringLiteral("status"));
+    QVERIFY(status);
+    QVERIFY2(status->height() >= status->heightForWidth(status->width()),
+             qPrintable(QStringLiteral("%1 high, %2 needed at width %3")
+                            .arg(status->height())
+                            .arg(status->heightForWidth(status->width()))
+                            .arg(status->width())));
   }
 
   void theBillNumberFindsItsBillAndAnEmptySearchClearsTheBreakdown() {
