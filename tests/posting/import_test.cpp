@@ -280,7 +280,9 @@ TEST_P(ImportTest, ARecordsBoxComesOnlyOnceItsBatchIsCommitted) {
   ASSERT_TRUE(otherClerk.Connect(db->ConnectionString()).isEmpty());
   QSqlQuery other(otherClerk.Database());
   // Should a box come while the run holds its locks, the other clerk gives up instead of hanging the test.
-  if (GetParam() == "PostgreSQL") ASSERT_TRUE(other.exec(QStringLiteral("SET lock_timeout = '5s'")));
+  if (GetParam() == "PostgreSQL") {
+    ASSERT_TRUE(other.exec(QStringLiteral("SET lock_timeout = '5s'")));
+  }
   std::vector<std::string> paidWhileBoxShown;
   bool otherWriteWent = false;
   platform.onMessage = [&](const test::TestPlatform::Message&) {
