@@ -87,7 +87,7 @@ QString OpenError(const QSqlDatabase& db, const QString& source) {
 // The server a connection string names, as the clerk knows it; a socket folder is this computer.
 QString ServerName(const QString& source) {
   for (const char* key : {"Servername", "Server", "Host"}) {
-    const QString host = ConnectionStringValue(source, QString::fromLatin1(key)).value_or(QString()).trimmed();
+    QString host = ConnectionStringValue(source, QString::fromLatin1(key)).value_or(QString()).trimmed();
     if (host.startsWith(QLatin1Char('/'))) return QStringLiteral("on this computer");
     if (!host.isEmpty()) return host;
   }
