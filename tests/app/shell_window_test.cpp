@@ -3,6 +3,7 @@
 #include "app/splash_screen.h"
 #include "app/standard_shell_window.h"
 #include "config/database_connection.h"
+#include "platform/qt_platform.h"
 #include "posting/payment_record.h"
 #include "posting/posted_files_log.h"
 #include "test_extract.h"
@@ -10,6 +11,11 @@
 #include "test_platform.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -392,6 +398,53 @@ class ShellWindowTest : public QObject {
     desk.window->FileExit();
     QCOMPARE(desk.platform.questions.size(), size_t(2));
     QVERIFY(!desk.window->isVisible());
+  }
+
+  // A message at start-up (a data source that failed) is never hidden under the splash.
+  void theSplashMakesWayForTheFirstMessage() {
+    QPointer<SplashScreen> splash = new SplashScreen();
+    splash->Show(0);
+    QVERIFY(splash->isVisible());
+    QtPlatform platform;
+    platform.SetSplash(splash);
+    bool splashVisibleUnderTheBox = true;
+    QTimer::singleShot(0, [&] {
+      splashVisibleUnderTheBox = splash && splash->isVisible();
+      if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    platform.ShowMessage(QStringLiteral("Pavlon"), QStringLiteral("The server is not answering."),
+                         MessageIcon::Exclamation);
+    QVERIFY(!splashVisibleUnderTheBox);
+    delete splash;
+  }
+
+  // The data-source prompt offers the given sources first, each shown without its password,
+  // and gives back the one chosen as it is, password and all.
+  void theDataSourcePromptOffersTheSourceInUseFirst() {
+    const QString server = QStringLiteral("DRIVER={PostgreSQL Unicode};Servername=db.office.lan;Database=pavlon;PWD=s3cret");
+    DataSourceChoices choices;
+    choices.sources = {server, QStringLiteral("DSN=Archive")};
+    choices.defaultConnectionString = QStringLiteral("DRIVER=SQLite3;DATABASE=/x/TaxInfoVellmark.mdb");
+    choices.dataSourceNames = {QStringLiteral("Archive"), QStringLiteral("Training")};
+    choices.problem = QStringLiteral("The server db.office.lan refused the database pavlon: it does not exist.");
+    QStringList offered;
+    QString problemShown;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      if (auto* sources = dialog->findChild<QComboBox*>(QStringLiteral("dataSources")))
+        for (int i = 0; i < sources->count(); ++i) offered << sources->itemText(i);
+      for (const QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->text().contains(QLatin1String("refused"))) problemShown = label->text();
+      dialog->accept();
+    });
+    QtPlatform platform;
+    const std::optional<QString> chosen = platform.ChooseDataSource(choices);
+    QCOMPARE(offered, (QStringList{ShownDataSource(server), "DSN=Archive", choices.defaultConnectionString, "Archive",
+                                   "Training"}));
+    QVERIFY(!offered.join(' ').contains("s3cret"));
+    QCOMPARE(problemShown, choices.problem);
+    QCOMPARE(chosen, std::optional<QString>(server));
   }
 
   void splashShowsItsTextOnTopAndGoesAfterThreeSeconds() {
