@@ -168,7 +168,9 @@ QString DataSourceLabel(const QString& source) {
                               : QStringLiteral("Server: %1 %2").arg(database, where);
   }
   if (!database.isEmpty()) return QStringLiteral("Database: %1").arg(database);
-  return QStringLiteral("Database: %1").arg(ConnectionStringValue(source, QStringLiteral("DRIVER")).value_or(QString()));
+  if (const std::optional<QString> driver = ConnectionStringValue(source, QStringLiteral("DRIVER")))
+    return QStringLiteral("Database: %1").arg(*driver);
+  return ShownDataSource(source);
 }
 
 QString SqliteExtractConnectionString(const QString& databaseFile) {

@@ -86,7 +86,11 @@ bool ShellContext::SetConnection() {
 bool ShellContext::ChooseDataSource() {
   auto candidate = std::make_unique<DatabaseConnection>();
   const QString current = oConn && oConn->IsConnected() ? oConn->DataSourceName() : cLastFile.trimmed();
-  if (PromptForDataSource(*candidate, {}, current).isEmpty()) return false;
+  if (PromptForDataSource(*candidate, {}, current).isEmpty()) {
+    // What failed in the prompt is no problem of the connection that stays in use.
+    if (oConn && oConn->IsConnected()) connectionProblem_.clear();
+    return false;
+  }
   oConn = std::move(candidate);
   return TakeConnection();
 }
@@ -94,14 +98,22 @@ bool ShellContext::ChooseDataSource() {
 bool ShellContext::ReadyToRead() {
   if (oConn && oConn->Answers()) return true;
   if (!oConn) oConn = std::make_unique<DatabaseConnection>();
-  const QString source = cLastFile.trimmed();
+  // A connection the server dropped still knows its source; a closed one was the remembered source.
+  const QString source = oConn->IsConnected() ? oConn->DataSourceName() : cLastFile.trimmed();
+  if (source.isEmpty()) {
+    platform_.ShowMessage(QStringLiteral("Not connected"),
+                          QStringLiteral("Pavlon is not connected to a data source. Choose one with File > Data "
+                                         "Source..."),
+                          MessageIcon::Exclamation);
+    return false;
+  }
   // The same connection object opened again: the windows' lists, read from this very source, stay.
-  connectionProblem_ = source.isEmpty() ? QStringLiteral("no data source is chosen") : oConn->Connect(source);
+  connectionProblem_ = oConn->Connect(source);
   if (connectionChanged) connectionChanged();
   if (connectionProblem_.isEmpty()) return true;
   platform_.ShowMessage(QStringLiteral("Not connected"),
-                        QStringLiteral("Pavlon is not connected to %1: %2\n\rWhen the server is back, try again; "
-                                       "or choose another source with File > Data Source...")
+                        QStringLiteral("Pavlon is not connected to %1: %2\n\rWhen it is back, try again; or choose "
+                                       "another source with File > Data Source...")
                             .arg(DataSourceLabel(source), connectionProblem_),
                         MessageIcon::Exclamation);
   return false;
