@@ -71,6 +71,24 @@ TEST_F(SetConnectionTest, AFailedChoiceComesBackInThePromptWithItsReason) {
   EXPECT_EQ(platform.dataSourcePrompts[1].problem, "The ODBC driver NoSuchDriver is not installed on this computer.");
 }
 
+// A remembered server string that fails at start: the prompt offers that very string, first
+// and editable, says why in words; Cancel keeps it remembered for when the server is back.
+TEST_F(SetConnectionTest, AFailedServerStringComesBackInThePromptAndCancelKeepsIt) {
+  std::string reason;
+  if (!test::TestPostgres::Available(&reason)) GTEST_SKIP() << reason;
+  const test::TestPostgres server;
+  const QString wrong = QString(server.ConnectionString()).replace("Database=postgres", "Database=pavlon_gone");
+  ASSERT_TRUE(context.Settings().Write({{settings_key::kLastFile, wrong}}).isEmpty());
+  platform.dataSourceAnswers.push_back(std::nullopt);
+  EXPECT_FALSE(context.SetConnection());
+  ASSERT_EQ(platform.dataSourcePrompts.size(), 1u);
+  EXPECT_EQ(platform.dataSourcePrompts[0].sources.value(0), wrong);
+  EXPECT_EQ(platform.dataSourcePrompts[0].problem,
+            "The database server on this computer refused the database pavlon_gone: it does not exist.");
+  EXPECT_TRUE(platform.messages.empty()) << "the reason is in the prompt, not in a box over it";
+  EXPECT_EQ(StoredLastFile(), wrong);
+}
+
 // File > Data Source... offers the source in use first, then the ones used before.
 TEST_F(SetConnectionTest, ThePromptOffersTheCurrentSourceThenTheOnesUsedBefore) {
   test::TestExtract other;
