@@ -3,12 +3,12 @@
 #include "posting/payment_import.h"
 #include "posting/payment_record.h"
 #include "test_extract.h"
+#include "test_cli.h"
 #include "test_files.h"
 #include "test_platform.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -271,23 +271,21 @@ TEST_P(ImportTest, ACancelledRunRollsBackItsOpenBatchAndARerunCompletesIt) {
   EXPECT_NE(Col(41, "BalDue"), dueBefore);
 }
 
-// A record's box waits on a person: by then its batch is committed, so another clerk can
-// write the very bill the run posted, and the file's other bills are already paid.
+// A record's box waits on a person: by then its batch is committed, so another clerk's
+// pavlon-cli can post a file paying the very bill this run posted, and finish, while the box
+// is up; and the file's other bills are already paid.
 TEST_P(ImportTest, ARecordsBoxComesOnlyOnceItsBatchIsCommitted) {
   db->Insert({{"Bill_No", "42"}, {"SblPrt", "S42"}});
   db->Insert({{"Bill_No", "43"}, {"SblPrt", "S43"}});
-  DatabaseConnection otherClerk;
-  ASSERT_TRUE(otherClerk.Connect(db->ConnectionString()).isEmpty());
-  QSqlQuery other(otherClerk.Database());
-  // Should a box come while the run holds its locks, the other clerk gives up instead of hanging the test.
-  if (GetParam() == "PostgreSQL") {
-    ASSERT_TRUE(other.exec(QStringLiteral("SET lock_timeout = '5s'")));
-  }
+  db->Insert({{"Bill_No", "44"}, {"SblPrt", "S44"}});
+  const PaymentFile otherClerksFile({Payment(42, "S42", 10000, 10000, 0, "20260410"), Payment(44, "S44", 100, 100)});
+  const QTemporaryDir otherClerksHome;
   std::vector<std::string> paidWhileBoxShown;
-  bool otherWriteWent = false;
+  test::CliRun otherClerk;
   platform.onMessage = [&](const test::TestPlatform::Message&) {
     paidWhileBoxShown = {Col(42, "Paid_Flag"), Col(43, "Paid_Flag")};
-    otherWriteWent = other.exec(QStringLiteral("UPDATE ARLMYR SET Teller = 'B2' WHERE Bill_No = 42"));
+    otherClerk = test::RunProgram(PAVLON_CLI, {"import", otherClerksFile.Path(), "--home", otherClerksHome.path(),
+                                               "--connect", db->ConnectionString()});
   };
   const ImportOutcome outcome = Import(File({
       Payment(42, "S42", 10000, 10000),
@@ -297,9 +295,10 @@ TEST_P(ImportTest, ARecordsBoxComesOnlyOnceItsBatchIsCommitted) {
   ASSERT_TRUE(outcome.completed) << outcome.error.toStdString();
   ASSERT_EQ(platform.messages.size(), 1u);
   EXPECT_EQ(platform.messages[0].caption, "Did NOT find- bill no-777  SBL- NONE");
-  EXPECT_TRUE(otherWriteWent) << other.lastError().text().toStdString();
   EXPECT_EQ(paidWhileBoxShown, (std::vector<std::string>{"P", "P"})) << "the box came after the commit";
-  EXPECT_EQ(Col(42, "Teller"), "B2");
+  EXPECT_EQ(otherClerk.exitCode, 0) << otherClerk.out << otherClerk.err;
+  EXPECT_EQ(Col(42, "Paid_Date"), "04/10/2026") << "the other clerk's posting came after this run's";
+  EXPECT_EQ(Col(44, "Paid_Flag"), "P");
 }
 
 // Cancel clicked while the first of several boxes is up ends the run: no box after it, and
