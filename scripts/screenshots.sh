@@ -8,6 +8,8 @@
 # size docs/screenshots/SIZE (1024x768, the smallest screen every window fits, is kept there too).
 # PAVLON_SETTLE (seconds, default 1.5) is the pause that lets a window paint before its picture
 # is taken, longer on a busy machine.
+# PAVLON_SOURCE=server puts the sample bills on a throw-away PostgreSQL server on 127.0.0.1
+# (as an office with a server has them) instead of the sample's SQLite extract.
 # The windows' texts are not read back: look at the pictures after a change of the windows.
 set -euo pipefail
 
@@ -38,10 +40,15 @@ install_missing() {
 
 work=""
 pids=()
+source_kind=${PAVLON_SOURCE:-extract}
+pgbin=/usr/lib/postgresql/15/bin
+# initdb refuses root: the server runs as the postgres user then, as in the tests.
+as_server() { if ((EUID == 0)); then runuser -u postgres -- "$@"; else "$@"; fi; }
 stop_all() {
   local pid
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  [[ -z $work || ! -f $work/pg/data/postmaster.pid ]] || as_server "$pgbin/pg_ctl" -D "$work/pg/data" -m immediate -w stop >/dev/null
   [[ -z $work ]] || rm -rf "$work"
 }
 trap stop_all EXIT
@@ -69,6 +76,23 @@ start_display() {
 }
 
 pause() { sleep "${1:-$settle}"; }
+
+# A PostgreSQL server of its own on 127.0.0.1 holding the sample's bills in the database
+# "pavlon"; the settings' LastFile names it, and $connect carries it for pavlon-cli.
+start_server() {
+  mkdir -p "$work/pg/sock" && chmod 755 "$work" && chmod 777 "$work/pg" "$work/pg/sock"
+  as_server "$pgbin/initdb" -D "$work/pg/data" -A trust -U pavlon -E UTF8 --no-sync >"$work/initdb.log"
+  local port
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  as_server "$pgbin/pg_ctl" -D "$work/pg/data" -l "$work/pg/log" -w start \
+    -o "-k $work/pg/sock -c listen_addresses=127.0.0.1 -p $port -c fsync=off" >/dev/null
+  psql -h "$work/pg/sock" -p "$port" -U pavlon -d postgres -X -q -c "CREATE DATABASE pavlon"
+  "$repo/scripts/sample-to-postgres.sh" "$work/Pavlon/TaxInfoVellmark.mdb" \
+    psql -h "$work/pg/sock" -p "$port" -U pavlon -d pavlon
+  connect="DRIVER={PostgreSQL Unicode};Servername=127.0.0.1;Port=$port;Database=pavlon;UID=pavlon"
+  sed -i "s|^LastFile = .*|LastFile = $connect|" "$work/Pavlon/SQL.Ini"
+  grep -qF "LastFile = $connect" "$work/Pavlon/SQL.Ini" || fail "the settings do not name the server"
+}
 
 # The id of the top-level window whose caption matches the pattern, once it is shown.
 wait_window() {
@@ -118,7 +142,8 @@ bill_to_quote() {
     # `quote` finds the extract from the working folder, so it runs in the program folder.
     cd "$work"
     for bill in $(awk -F, '$5 == "not-paid" { print $3 }' Pavlon/Reports/posting-*.csv | head -n 40); do
-      ./pavlon-cli quote "$bill" --date "$1" --home "$work" 2>/dev/null | tail -n +2 || true
+      ./pavlon-cli quote "$bill" --date "$1" --home "$work" ${connect:+--connect "$connect"} 2>/dev/null |
+        tail -n +2 || true
     done
   )
   bill=$(awk -F'\t' '$7 != "0.00" && $8 != "0.00" && $9 != "0.00" { print $1; exit }' <<<"$quotes")
@@ -238,6 +263,8 @@ work=$(mktemp -d /tmp/pavlon-screenshots.XXXXXX)
 cp "$bin/pavlon" "$bin/pavlon-cli" "$work/"
 # Enough payments that the progress dialog stays up long enough to be pictured.
 "$work/pavlon-cli" sample --home "$work" --bills 300000 --payments 30000 >/dev/null
+connect=""
+[[ $source_kind != server ]] || start_server
 mkdir -p "$out"
 rm -f "$out"/[0-9][0-9]-*.png "$out/failure.png"
 start_display

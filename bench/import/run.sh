@@ -101,23 +101,9 @@ port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0));
 as_server "$pgbin/pg_ctl" -D "$work/pg/data" -l "$work/pg/log" -w start \
   -o "-k $work/pg/sock -c listen_addresses='' -p $port -c fsync=off" >/dev/null
 psql_run() { PGOPTIONS=--client-min-messages=warning psql -h "$work/pg/sock" -p "$port" -U pavlon -d postgres -X -q -v ON_ERROR_STOP=1 "$@"; }
-# The sample's bills as COPY text, loaded afresh before each run.
-python3 - "$ordered" >"$work/bills.copy" <<'EOF'
-import sqlite3, sys
-db = sqlite3.connect(sys.argv[1])
-def text(v):
-    if v is None:
-        return "\\N"
-    return str(v).replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n")
-for row in db.execute("SELECT * FROM ARLMYR ORDER BY rowid"):
-    sys.stdout.write("\t".join(text(v) for v in row) + "\n")
-EOF
-pg_definition=$(sqlite3 "$ordered" "SELECT sql FROM sqlite_master WHERE name = 'ARLMYR'" | sed 's/INTEGER/BIGINT/')
+# The sample's bills, loaded afresh before each run.
 pg_load() {
-  psql_run -c "DROP TABLE IF EXISTS ARLMYR, pavlon_posted_files, pavlon_deleted_payments" -c "$pg_definition"
-  psql_run -c "\\copy ARLMYR FROM '$work/bills.copy'"
-  psql_run -c "CREATE UNIQUE INDEX ARLMYR_Bill_No ON ARLMYR (Bill_No)" \
-    -c "CREATE INDEX ARLMYR_SblPrt ON ARLMYR (SblPrt)" -c "VACUUM ANALYZE ARLMYR"
+  scripts/sample-to-postgres.sh "$ordered" psql -h "$work/pg/sock" -p "$port" -U pavlon -d postgres
 }
 pg_state() { psql_run -c "COPY (SELECT * FROM ARLMYR ORDER BY Bill_No, ctid) TO STDOUT" | md5sum | cut -c1-12; }
 pg_odbc="DRIVER={PostgreSQL Unicode};Servername=$work/pg/sock;Port=$port;Database=postgres;UID=pavlon"

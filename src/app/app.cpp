@@ -20,7 +20,10 @@ void App::Initialize() {
 int App::Start() {
   Initialize();
   StandardShellWindow window(folder_, platform_);
-  if (auto* qtPlatform = dynamic_cast<QtPlatform*>(&platform_)) qtPlatform->SetOwner(&window);
+  if (auto* qtPlatform = dynamic_cast<QtPlatform*>(&platform_)) {
+    qtPlatform->SetOwner(&window);
+    qtPlatform->SetSplash(splash_);
+  }
   // Fill the screen even where no window manager honours "maximised".
   if (const QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
   window.showMaximized();

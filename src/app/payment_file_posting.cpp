@@ -147,10 +147,12 @@ ImportOutcome RunOnWorkerThread(QWidget* owner, PlatformServices& platform, cons
   tick.start(100);
   dialog.show();
 
-  QEventLoop loop;
-  QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+  // Events are handled until the worker has ended, even once the program was asked to quit
+  // (Close File during the run): the worker may still need this thread before it can end, and
+  // an event loop would stop handling them at once. Its end wakes this thread.
+  QObject::connect(worker.get(), &QThread::finished, &dialog, [] {});
   worker->start();
-  loop.exec();
+  while (!worker->isFinished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   worker->wait();
   workerPlatform.Flush();
   return outcome;
@@ -200,8 +202,12 @@ bool PostPaymentFile(QWidget* owner, ShellContext& context, const QString& fileN
   const PostingReportPaths paths = DefaultReportPaths(context.Folder(), file.startedAt);
   ProgressWatch watch;
   PostingReport report(&watch);
-  const ImportOutcome outcome =
-      RunOnWorkerThread(owner, platform, context.oConn->DataSourceName(), fileName, report, watch);
+  ImportOutcome outcome;
+  {
+    const RunningWork running(context, {QStringLiteral("Posting %1").arg(QFileInfo(fileName).fileName()),
+                                        [&watch] { watch.Cancel(); }});
+    outcome = RunOnWorkerThread(owner, platform, context.oConn->DataSourceName(), fileName, report, watch);
+  }
   if (outcome.notPaymentFile) {
     platform.ShowMessage(QStringLiteral("Not a payment file"), outcome.error, MessageIcon::Exclamation);
     return false;

@@ -9,6 +9,7 @@
 #include "reversal/delete_pay_win.h"
 #include "transfer/my_ftp_new_yr_win.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -61,8 +62,10 @@ void StandardShellWindow::UpdateClock() {
 void StandardShellWindow::ShowConnection() {
   const bool connected = context_.oConn && context_.oConn->IsConnected();
   const QString source = connected ? context_.oConn->DataSourceName() : QString();
-  connection_->setText(DataSourceLabel(source));
-  connection_->setToolTip(connected ? ShownDataSource(source) : QString());
+  const QString& problem = context_.ConnectionProblem();
+  connection_->setText(connected || problem.isEmpty() ? DataSourceLabel(source)
+                                                      : QStringLiteral("Not connected: %1").arg(problem));
+  connection_->setToolTip(ShownDataSource(connected ? source : context_.cLastFile));
 }
 
 void StandardShellWindow::ShowChild(QWidget* child) {
@@ -154,6 +157,23 @@ void StandardShellWindow::StartNewYear() {
 }
 
 void StandardShellWindow::FileExit() { close(); }
+
+void StandardShellWindow::closeEvent(QCloseEvent* event) {
+  const std::optional<ShellContext::Work>& work = context_.WorkUnderWay();
+  if (!work) {
+    QMainWindow::closeEvent(event);
+    return;
+  }
+  const QString consequence = work->stop ? QStringLiteral("It is stopped, and what it has not committed is rolled back.")
+                                         : QStringLiteral("It cannot be stopped half-way; Pavlon ends when it is done.");
+  if (!Platform().AskYesNo(QStringLiteral("Close File"),
+                           QStringLiteral("%1 is still running. Quit anyway?\n\r%2").arg(work->what, consequence))) {
+    event->ignore();
+    return;
+  }
+  if (work->stop) work->stop();
+  QMainWindow::closeEvent(event);
+}
 
 void StandardShellWindow::WindowCascade() { mdiArea_->cascadeSubWindows(); }
 

@@ -68,6 +68,10 @@ class StandardShellWindow : public QMainWindow {
   // Emitted after the shell opened a new connection: lists read over the old one are out of date.
   void ConnectionChanged();
 
+ protected:
+  // Quitting while a posting or a transfer runs is asked first; Yes stops what can be stopped.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void UpdateClock();
   // The status bar's connection field: what the program is connected to, or "No database".

@@ -4,12 +4,14 @@
 
 #include <QAtomicInt>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <sql.h>
 #include <sqlext.h>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -147,12 +149,67 @@ bool NeedsPostgresOptions(const QSqlDatabase& db, const QString& source) {
   return PostgresOptions(source) != source && IsDbms(db, QLatin1String("PostgreSQL"));
 }
 
-QString OpenError(const QSqlDatabase& db) {
-  const QString error = db.lastError().text();
-  return error.isEmpty() ? QStringLiteral("The data source could not be opened.") : error;
+QString OpenError(const QSqlDatabase& db, const QString& source) {
+  return ReadableConnectError(source, db.lastError().databaseText());
+}
+
+// The server a connection string names, as the clerk knows it; a socket folder is this computer.
+QString ServerName(const QString& source) {
+  for (const char* key : {"Servername", "Server", "Host"}) {
+    QString host = ConnectionStringValue(source, QString::fromLatin1(key)).value_or(QString()).trimmed();
+    if (host.startsWith(QLatin1Char('/'))) return QStringLiteral("on this computer");
+    if (!host.isEmpty()) return host;
+  }
+  return {};
+}
+
+// The driver's message without its "[unixODBC][driver]" prefixes, "FATAL:" and the SQLSTATE Qt adds.
+QString DriverFirstLine(const QString& driverText) {
+  QString text = driverText.section(QLatin1Char('\n'), 0, 0).trimmed();
+  static const QRegularExpression prefixes(QStringLiteral(R"(^(\[[^\]]*\])+\s*)"));
+  text.remove(prefixes);
+  static const QRegularExpression severity(QStringLiteral(R"(^(FATAL|ERROR):\s*)"));
+  text.remove(severity);
+  static const QRegularExpression sqlState(QStringLiteral(R"([;,]?\s*\b[0-9A-Z]{5}$)"));
+  text.remove(sqlState);
+  return text.trimmed();
 }
 
 }  // namespace
+
+QString ReadableConnectError(const QString& source, const QString& driverText) {
+  const QString server = ServerName(source);
+  const QString theServer = server.isEmpty()         ? QStringLiteral("The database server")
+                            : server.startsWith(QLatin1String("on ")) ? QStringLiteral("The database server %1").arg(server)
+                                                       : QStringLiteral("The server %1").arg(server);
+  struct Known {
+    const char* pattern;  // in the driver's text, case ignored; its first group is the name it refused
+    const char* reason;   // %1 the server, %2 that name
+  };
+  static const std::array<Known, 8> known = {{
+      {R"re(database "([^"]*)" does not exist)re", "%1 refused the database %2: it does not exist."},
+      {R"re(role "([^"]*)" does not exist)re", "%1 refused the user %2: it has no such user."},
+      {R"re(authentication failed for user "([^"]*)")re", "%1 refused the password of the user %2."},
+      {R"re(no pg_hba.conf entry|(not permitted|not allowed) to (log in|connect))re",
+       "%1 does not let this computer or user in."},
+      {R"re(connection refused|no such file or directory)re", "%1 is not answering: is it running?"},
+      {R"re(could not translate host name|name or service not known|unknown host)re",
+       "%1 is not known on this network: check the server's name."},
+      {R"re(timeout expired|timed out)re", "%1 did not answer in time."},
+      {R"re(data source name not found|IM002)re", "No data source of that name is set up on this computer."},
+  }};
+  for (const Known& entry : known) {
+    const QRegularExpression pattern(QString::fromLatin1(entry.pattern), QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch match = pattern.match(driverText); match.hasMatch())
+      return QString::fromLatin1(entry.reason).arg(theServer, match.captured(1));
+  }
+  if (driverText.contains(QLatin1String("Can't open lib"), Qt::CaseInsensitive) ||
+      driverText.contains(QLatin1String("IM003")))
+    return QStringLiteral("The ODBC driver %1 is not installed on this computer.")
+        .arg(ConnectionStringValue(source, QStringLiteral("DRIVER")).value_or(QString()));
+  const QString line = DriverFirstLine(driverText);
+  return line.isEmpty() ? QStringLiteral("The data source could not be opened.") : line;
+}
 
 QString ShownDataSource(const QString& source) {
   QStringList shown;
@@ -167,6 +224,17 @@ QString DataSourceLabel(const QString& source) {
     return QStringLiteral("Extract: %1").arg(QFileInfo(*file).fileName());
   if (const std::optional<QString> dsn = ConnectionStringValue(source, QStringLiteral("DSN"))) return *dsn;
   if (!source.contains(QLatin1Char('='))) return source.trimmed();
+  const QString database = ConnectionStringValue(source, QStringLiteral("Database")).value_or(QString());
+  const QString server = ServerName(source);
+  // The whole string would push every other message off the status bar; its tool tip has it.
+  if (!server.isEmpty()) {
+    const QString where = server.startsWith(QLatin1String("on ")) ? server : QStringLiteral("on ") + server;
+    return database.isEmpty() ? QStringLiteral("Server %1").arg(where)
+                              : QStringLiteral("Server: %1 %2").arg(database, where);
+  }
+  if (!database.isEmpty()) return QStringLiteral("Database: %1").arg(database);
+  if (const std::optional<QString> driver = ConnectionStringValue(source, QStringLiteral("DRIVER")))
+    return QStringLiteral("Database: %1").arg(*driver);
   return ShownDataSource(source);
 }
 
@@ -213,14 +281,14 @@ QString DatabaseConnection::Connect(const QString& requested) {
   if (!db.isValid()) return QStringLiteral("The Qt ODBC driver (QODBC) is not available.");
   db.setDatabaseName(source);
   db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=10"));
-  if (!db.open()) return OpenError(db);
+  if (!db.open()) return OpenError(db, requested);
   // Which driver a DSN uses shows only once it is open: a PostgreSQL one is opened
   // again with its options. A DSN name without "=" is still a DSN name with the
   // options after it, since Qt puts "DSN=" in front of it.
   if (NeedsPostgresOptions(db, source)) {
     db.close();
     db.setDatabaseName(PostgresOptions(source));
-    if (!db.open()) return OpenError(db);
+    if (!db.open()) return OpenError(db, requested);
   }
   if (IsDbms(db, QLatin1String("SQLite"))) {
     QSqlQuery pragma(db);
@@ -237,6 +305,12 @@ void DatabaseConnection::Disconnect() {
 }
 
 bool DatabaseConnection::IsConnected() const { return QSqlDatabase::database(name_, false).isOpen(); }
+
+bool DatabaseConnection::Answers() const {
+  if (!IsConnected()) return false;
+  QSqlQuery probe(Database());
+  return probe.exec(QStringLiteral("SELECT 1"));
+}
 
 QString DatabaseConnection::DataSourceName() const { return IsConnected() ? source_ : QString(); }
 

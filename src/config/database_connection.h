@@ -17,9 +17,14 @@ namespace pavlon {
 [[nodiscard]] QString ShownDataSource(const QString& source);
 
 // A short name for the data source in use, for the status bar: "Extract: NAME" for a
-// database file of the SQLite3 driver, the DSN's name for a DSN, the connection string as
-// ShownDataSource gives it otherwise, and "No database" for none (empty).
+// database file of the SQLite3 driver, the DSN's name for a DSN, "Server: DATABASE on HOST"
+// for a connection string that names a server, and "No database" for none (empty).
 [[nodiscard]] QString DataSourceLabel(const QString& source);
+
+// Why the driver could not open `source`, in one line a clerk can act on: the server and
+// the database or user it refused, or that it could not be reached; otherwise the driver's
+// own first line, without its bracketed prefixes.
+[[nodiscard]] QString ReadableConnectError(const QString& source, const QString& driverText);
 
 // The data source names (user and system) that the ODBC driver manager knows.
 [[nodiscard]] QStringList ListOdbcDataSources();
@@ -38,6 +43,9 @@ class DatabaseConnection {
   [[nodiscard]] QString Connect(const QString& source);
   void Disconnect();
   [[nodiscard]] bool IsConnected() const;
+  // True when the database still answers. A server restarted, or one that ended the session,
+  // leaves a connection that looks open until its next statement fails.
+  [[nodiscard]] bool Answers() const;
   // The data source in use: the DSN name or the connection string as used; empty when not connected.
   [[nodiscard]] QString DataSourceName() const;
   [[nodiscard]] QSqlDatabase Database() const;

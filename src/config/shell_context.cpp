@@ -46,20 +46,28 @@ bool ShellContext::SaveParameters() {
                {kHostKey, cHostKey}});
 }
 
-QString ShellContext::PromptForDataSource(DatabaseConnection& connection, const QString& problem) {
+QString ShellContext::PromptForDataSource(DatabaseConnection& connection, QString problem, QString offered) {
   DataSourceChoices choices;
-  choices.problem = problem;
   choices.dataSourceNames = ListOdbcDataSources();
   choices.defaultConnectionString = SqliteExtractConnectionString(ExtractPath());
   choices.extractFolder = Folder().PavlonDir();
   choices.fileConnectionString = SqliteExtractConnectionString;
-  while (const auto source = platform_.ChooseDataSource(choices)) {
+  for (;;) {
+    choices.problem = problem;
+    choices.sources = UsedSources();
+    if (!offered.isEmpty()) {
+      choices.sources.removeAll(offered);
+      choices.sources.prepend(offered);
+    }
+    const std::optional<QString> source = platform_.ChooseDataSource(choices);
+    if (!source) return {};
     const QString error = connection.Connect(*source);
     if (error.isEmpty()) return *source;
-    platform_.ShowMessage(QStringLiteral("Cannot connect to %1").arg(ShownDataSource(*source)), error,
-                          MessageIcon::Exclamation);
+    // The reason goes into the prompt, in place of the one before: one message at a time.
+    connectionProblem_ = error;
+    problem = error;
+    offered = *source;
   }
-  return {};
 }
 
 bool ShellContext::SetConnection() {
@@ -67,24 +75,56 @@ bool ShellContext::SetConnection() {
   GetLastSqlFile();
   const QString remembered = cLastFile.trimmed();
   if (remembered.isEmpty()) {
-    PromptForDataSource(*oConn, {});
+    PromptForDataSource(*oConn, {}, {});
   } else if (const QString error = oConn->Connect(remembered); !error.isEmpty()) {
-    PromptForDataSource(
-        *oConn, QStringLiteral("The data source %1 cannot be opened: %2").arg(ShownDataSource(remembered), error));
+    connectionProblem_ = error;
+    PromptForDataSource(*oConn, error, remembered);
   }
   return TakeConnection();
 }
 
 bool ShellContext::ChooseDataSource() {
   auto candidate = std::make_unique<DatabaseConnection>();
-  if (PromptForDataSource(*candidate, {}).isEmpty()) return false;
+  const QString current = oConn && oConn->IsConnected() ? oConn->DataSourceName() : cLastFile.trimmed();
+  if (PromptForDataSource(*candidate, {}, current).isEmpty()) {
+    // What failed in the prompt is no problem of the connection that stays in use.
+    if (oConn && oConn->IsConnected()) connectionProblem_.clear();
+    return false;
+  }
   oConn = std::move(candidate);
   return TakeConnection();
 }
 
+bool ShellContext::ReadyToRead() {
+  if (oConn && oConn->Answers()) return true;
+  if (!oConn) oConn = std::make_unique<DatabaseConnection>();
+  // A connection the server dropped still knows its source; a closed one was the remembered source.
+  const QString source = oConn->IsConnected() ? oConn->DataSourceName() : cLastFile.trimmed();
+  if (source.isEmpty()) {
+    platform_.ShowMessage(QStringLiteral("Not connected"),
+                          QStringLiteral("Pavlon is not connected to a data source. Choose one with File > Data "
+                                         "Source..."),
+                          MessageIcon::Exclamation);
+    return false;
+  }
+  // The same connection object opened again: the windows' lists, read from this very source, stay.
+  connectionProblem_ = oConn->Connect(source);
+  if (connectionChanged) connectionChanged();
+  if (connectionProblem_.isEmpty()) return true;
+  platform_.ShowMessage(QStringLiteral("Not connected"),
+                        QStringLiteral("Pavlon is not connected to %1: %2\n\rWhen it is back, try again; or choose "
+                                       "another source with File > Data Source...")
+                            .arg(DataSourceLabel(source), connectionProblem_),
+                        MessageIcon::Exclamation);
+  return false;
+}
+
 bool ShellContext::TakeConnection() {
-  cLastFile = oConn->DataSourceName();
-  SaveLastFile();
+  if (oConn->IsConnected()) {
+    connectionProblem_.clear();
+    cLastFile = oConn->DataSourceName();
+    RememberSource(cLastFile);
+  }
   if (connectionChanged) connectionChanged();
   if (!oConn->IsConnected()) return false;
   const LockWait lockWait{LockWait{}.giveUpAfter, [this](const QString& notice) { platform_.ShowNotice(notice); }};
@@ -94,6 +134,27 @@ bool ShellContext::TakeConnection() {
       IsLockedError(unreadable) ? QStringLiteral("%1 is locked") : QStringLiteral("No bill table in %1");
   platform_.ShowMessage(caption.arg(ShownDataSource(cLastFile)), unreadable, MessageIcon::Exclamation);
   return false;
+}
+
+QStringList ShellContext::UsedSources() const {
+  QStringList sources;
+  for (const char* key : settings_key::kUsedSources) {
+    const QString source = settings_.Read(key).trimmed();
+    if (!source.isEmpty() && !sources.contains(source)) sources << source;
+  }
+  return sources;
+}
+
+void ShellContext::RememberSource(const QString& source) {
+  QStringList sources = UsedSources();
+  sources.removeAll(source);
+  sources.prepend(source);
+  std::vector<std::pair<const char*, QString>> values = {{settings_key::kLastFile, source}};
+  for (size_t i = 0; i < settings_key::kUsedSources.size(); ++i) {
+    const auto at = static_cast<qsizetype>(i);
+    values.emplace_back(settings_key::kUsedSources[i], at < sources.size() ? sources[at] : QString());
+  }
+  Save(values);
 }
 
 }  // namespace pavlon

@@ -13,9 +13,11 @@ enum class MessageIcon { Exclamation, Question, Information };
 // The second button of a message that may come once for every record of a file.
 inline constexpr const char* kDontShowMoreText = "Don't show more for this file";
 
-// What the data-source prompt offers: the DSNs the driver manager knows and the
-// connection string of the program's own extract, preselected.
+// What the data-source prompt offers: the source in use or the one that failed, preselected,
+// the sources used before, the connection string of the program's own extract, and the DSNs
+// the driver manager knows.
 struct DataSourceChoices {
+  QStringList sources;  // the current or failed source first, then the ones used before; may be empty
   QStringList dataSourceNames;
   QString defaultConnectionString;
   QString extractFolder;  // where "pick another database file" starts

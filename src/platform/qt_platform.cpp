@@ -1,5 +1,7 @@
 #include "platform/qt_platform.h"
 
+#include "config/database_connection.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -45,10 +47,17 @@ std::optional<QString> PromptForDataSource(QWidget* owner, const DataSourceChoic
   }
   layout->addWidget(new QLabel(QStringLiteral("Data source (DSN name or ODBC connection string):"), &dialog));
   auto* sources = new QComboBox(&dialog);
+  sources->setObjectName(QStringLiteral("dataSources"));
   sources->setEditable(true);
   sources->setMinimumWidth(480);
-  sources->addItem(choices.defaultConnectionString);
-  sources->addItems(choices.dataSourceNames);
+  // Each item shows its source with any password as stars and carries the source itself.
+  QStringList offered = choices.sources;
+  if (!offered.contains(choices.defaultConnectionString)) offered << choices.defaultConnectionString;
+  for (const QString& name : choices.dataSourceNames)
+    if (!offered.contains(name)) offered << name;
+  for (const QString& source : offered)
+    if (!source.isEmpty()) sources->addItem(ShownDataSource(source), source);
+  sources->setCurrentIndex(0);
   layout->addWidget(sources);
   if (choices.fileConnectionString) {
     auto* browse = new QPushButton(QStringLiteral("Database File..."), &dialog);
@@ -64,6 +73,9 @@ std::optional<QString> PromptForDataSource(QWidget* owner, const DataSourceChoic
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   layout->addWidget(buttons);
   if (dialog.exec() != QDialog::Accepted || sources->currentText().trimmed().isEmpty()) return std::nullopt;
+  // An item chosen as offered gives its source (password and all); a typed one is taken as typed.
+  const int chosen = sources->currentIndex();
+  if (chosen >= 0 && sources->currentText() == sources->itemText(chosen)) return sources->itemData(chosen).toString();
   return sources->currentText().trimmed();
 }
 
@@ -90,7 +102,12 @@ void QtPlatform::ShowFixedPitchMessage(const QString& caption, const QString& te
   ExecWithArrow(box);
 }
 
+void QtPlatform::CloseSplash() {
+  if (splash_) splash_->close();
+}
+
 int QtPlatform::ExecWithArrow(QMessageBox& box) {
+  CloseSplash();
   // A box shown during long work (wait pointer up) is answered with the ordinary pointer.
   QApplication::setOverrideCursor(Qt::ArrowCursor);
   const int answer = box.exec();
@@ -107,6 +124,7 @@ bool QtPlatform::AskYesNo(const QString& caption, const QString& text) {
 
 std::optional<QString> QtPlatform::OpenFileName(const QString& title, const QString& filters,
                                                 const QString& startFolder, const QString& preselected) {
+  CloseSplash();
   QFileDialog dialog(owner_, title, startFolder, filters);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -119,6 +137,7 @@ std::optional<QString> QtPlatform::OpenFileName(const QString& title, const QStr
 }
 
 std::optional<QString> QtPlatform::ChooseDataSource(const DataSourceChoices& choices) {
+  CloseSplash();
   return PromptForDataSource(owner_, choices);
 }
 

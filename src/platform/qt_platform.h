@@ -15,6 +15,8 @@ namespace pavlon {
 class QtPlatform : public PlatformServices {
  public:
   void SetOwner(QMainWindow* owner) { owner_ = owner; }
+  // A start-up picture on top of every window: closed before any box or prompt, which it would cover.
+  void SetSplash(QWidget* splash) { splash_ = splash; }
 
   void ShowMessage(const QString& caption, const QString& text, MessageIcon icon) override;
   bool ShowMessageOfferingSilence(const QString& caption, const QString& text, MessageIcon icon) override;
@@ -27,9 +29,11 @@ class QtPlatform : public PlatformServices {
   void ShowStatus(const QString& text) override;
 
  private:
-  static int ExecWithArrow(QMessageBox& box);
+  int ExecWithArrow(QMessageBox& box);
+  void CloseSplash();
 
   QPointer<QMainWindow> owner_;
+  QPointer<QWidget> splash_;
   QElapsedTimer sinceRepaint_;
 };
 

@@ -62,7 +62,7 @@ OdbcStatement::OdbcStatement(const QSqlDatabase& db, const QString& statement,
   const SQLHDBC connection = ConnectionHandle(db);
   SQLHSTMT handle = SQL_NULL_HSTMT;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &handle)))
-    throw DatabaseError(DescribedError(QStringLiteral("Cannot prepare \"%1\"").arg(statement),
+    throw DatabaseError(DescribedError(QStringLiteral("The database refused a statement"),
                                        DiagnosticText(SQL_HANDLE_DBC, connection)));
   statement_ = handle;
   if (!SQL_SUCCEEDED(SQLPrepareW(handle, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(statement.utf16())),
@@ -70,7 +70,7 @@ OdbcStatement::OdbcStatement(const QSqlDatabase& db, const QString& statement,
     const QString detail = DiagnosticText(SQL_HANDLE_STMT, handle);
     SQLFreeHandle(SQL_HANDLE_STMT, handle);
     statement_ = nullptr;
-    throw DatabaseError(DescribedError(QStringLiteral("Cannot prepare \"%1\"").arg(statement), detail));
+    throw DatabaseError(DescribedError(QStringLiteral("The database refused a statement"), detail));
   }
   parameters_.reserve(parameters.size());
   for (Parameter kind : parameters) {

@@ -27,11 +27,10 @@ QString RecordText(std::string_view record) {
   return QString::fromLatin1(record.data(), static_cast<qsizetype>(record.size()));
 }
 
-QString StatusText(const LoadTotals& totals, const QString& billText) {
-  return QStringLiteral("TCWEBFMA Records read %1 of %2 ... Bill # %3")
-      .arg(totals.posted)
-      .arg(totals.recordEstimate)
-      .arg(billText);
+// The position is the record's own number in the file, the one count the progress dialog and
+// the posting report use too: the count of found records alone would stop short of the total.
+QString StatusText(qint64 record, qint64 recordEstimate, const QString& billText) {
+  return QStringLiteral("TCWEBFMA Records read %1 of %2 ... Bill # %3").arg(record).arg(recordEstimate).arg(billText);
 }
 
 // The payment file could not be read, or is no payment file at all.
@@ -92,6 +91,7 @@ ImportOutcome PaymentImport::Run(const QString& fileName) {
   WaitPointer wait(platform_);
   fileName_ = fileName;
   quietForThisFile_ = false;
+  heldMessages_.clear();
   try {
     PostFile(fileName, outcome);
     RecalculateUnpaidBills();
@@ -105,6 +105,8 @@ ImportOutcome PaymentImport::Run(const QString& fileName) {
   } catch (const RunCancelled&) {
     outcome.cancelled = true;
   }
+  // What a batch rolled back had to say is in the posting report; a box now would only hide the run's end.
+  heldMessages_.clear();
   return outcome;
 }
 
@@ -139,10 +141,11 @@ void PaymentImport::PostRecords(FileNew& file, std::string record, ImportOutcome
   qint64 inBatch = 0;
   std::vector<FilePiece> pieces;
   while (!record.empty()) {
+    // Every piece read so far is settled: the count the progress shows is the records settled.
+    CheckKeepGoing(ImportPhase::kPosting, number, totals.recordEstimate);
     // A chunk of pieces is looked up and posted together, then settled in file order.
     pieces.clear();
     while (!record.empty() && pieces.size() < static_cast<size_t>(BillTable::kBillsPerStatement)) {
-      CheckKeepGoing(ImportPhase::kPosting, number, totals.recordEstimate);
       ++number;
       const bool whole = record.size() == static_cast<size_t>(kPaymentRecordSize);
       // Only whole records are posted; a short tail of end-of-file bytes is no record at all.
@@ -153,20 +156,35 @@ void PaymentImport::PostRecords(FileNew& file, std::string record, ImportOutcome
       record = ReadRecord(file, fileName, offset);
     }
     PostPieces(pieces, totals);
-    // A stop asked for while the chunk was settled (say, at one of its message boxes) rolls it back.
-    CheckKeepGoing(ImportPhase::kPosting, number, totals.recordEstimate);
     inBatch += static_cast<qint64>(pieces.size());
     const bool batchFull = inBatch >= kPostingBatch || std::chrono::steady_clock::now() - batchBegan >= kLongestBatch;
     if (batchFull && !record.empty()) {
-      batch->Commit();
-      outcome.committedRecords = number;
+      CommitBatch(batch, number, outcome);
       batch.emplace(table_, BillTable::Writer::kImport);
       batchBegan = std::chrono::steady_clock::now();
       inBatch = 0;
     }
   }
+  CommitBatch(batch, number, outcome);
+}
+
+void PaymentImport::CommitBatch(std::optional<BillTable::Transaction>& batch, qint64 settled,
+                                ImportOutcome& outcome) {
   batch->Commit();
-  outcome.committedRecords = number;
+  batch.reset();
+  outcome.committedRecords = settled;
+  std::vector<HeldMessage> messages;
+  messages.swap(heldMessages_);
+  const qint64 total = outcome.totals.recordEstimate;
+  for (const HeldMessage& message : messages) {
+    // A Cancel clicked while an earlier box was up ends the run before the next box.
+    CheckKeepGoing(ImportPhase::kPosting, std::min(settled, total), total);
+    if (message.offersSilence) {
+      ShowRecordMessage(message.caption, message.text);
+    } else {
+      platform_.ShowMessage(message.caption, message.text, MessageIcon::Exclamation);
+    }
+  }
 }
 
 void PaymentImport::PostPieces(const std::vector<FilePiece>& pieces, LoadTotals& totals) {
@@ -250,25 +268,29 @@ void PaymentImport::FillOutcome(const PaymentRecord& record, const std::unordere
 void PaymentImport::Settle(const RecordOutcome& outcome, const LoadTotals& totals) {
   switch (outcome.fate) {
     case RecordFate::kNotFound:
-      ShowRecordMessage(QStringLiteral("Did NOT find- bill no-%1  SBL- %2").arg(outcome.billText, outcome.sbl),
-                        outcome.text);
+      heldMessages_.push_back(
+          {QStringLiteral("Did NOT find- bill no-%1  SBL- %2").arg(outcome.billText, outcome.sbl), outcome.text, true});
       break;
     case RecordFate::kNotPosted:
-      ShowRecordMessage(QStringLiteral("NOT posted- bill no-%1  SBL- %2").arg(outcome.billText, outcome.sbl),
-                        QStringLiteral("No bill has number %1; the bill with SBL %2 was not changed.\n\r%3")
-                            .arg(outcome.billText, outcome.sbl, outcome.text));
+      heldMessages_.push_back({QStringLiteral("NOT posted- bill no-%1  SBL- %2").arg(outcome.billText, outcome.sbl),
+                               QStringLiteral("No bill has number %1; the bill with SBL %2 was not changed.\n\r%3")
+                                   .arg(outcome.billText, outcome.sbl, outcome.text),
+                               true});
       break;
     case RecordFate::kIncomplete:
-      platform_.ShowMessage(QStringLiteral("Incomplete record of %1 bytes at the end of %2 - not posted")
-                                .arg(outcome.text.size())
-                                .arg(fileName_),
-                            outcome.text, MessageIcon::Exclamation);
+      heldMessages_.push_back({QStringLiteral("Incomplete record of %1 bytes at the end of %2 - not posted")
+                                   .arg(outcome.text.size())
+                                   .arg(fileName_),
+                               outcome.text, false});
       break;
     case RecordFate::kPosted:
     case RecordFate::kNotPaid: break;
   }
   observer_->RecordSettled(outcome);
-  if (outcome.fate != RecordFate::kIncomplete) platform_.ShowStatus(StatusText(totals, outcome.billText));
+  // The short piece at the end is no record: the count stops at the last whole one.
+  if (outcome.fate == RecordFate::kIncomplete) return;
+  platform_.ShowStatus(StatusText(outcome.record, totals.recordEstimate, outcome.billText));
+  CheckKeepGoing(ImportPhase::kPosting, outcome.record, totals.recordEstimate);
 }
 
 void PaymentImport::ShowRecordMessage(const QString& caption, const QString& text) {

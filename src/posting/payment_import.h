@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -50,8 +51,9 @@ inline constexpr std::chrono::milliseconds kLongestBatch{2000};
 // Posts a TCWEBFMA payment file to the bill table, then recomputes the amounts
 // due of every unpaid bill. A file whose first record is not a payment record
 // is refused before anything changes. Records whose bill cannot be found, or
-// which could not be posted, are shown to the user one by one; the run goes
-// on. A database error or a read error of the file stops the run. Work is
+// which could not be posted, are shown to the user one by one once their batch
+// is committed, so that no transaction waits on a person; the run goes on. A
+// database error or a read error of the file stops the run. Work is
 // committed in batches: a run that stops half-way leaves whole records
 // posted, and running the same file again ends in the same state.
 class PaymentImport {
@@ -84,8 +86,12 @@ class PaymentImport {
   // The fate of one record, its totals counted, its posting (if any) added to `postings`.
   void FillOutcome(const PaymentRecord& record, const std::unordered_map<qint64, Decimal>& byNumber,
                    RecordOutcome& outcome, LoadTotals& totals, std::vector<PaymentPosting>& postings);
-  // Tells the user and the observer what became of one piece of the file.
+  // Tells the observer what became of one piece of the file, and keeps its message, if any, for later.
   void Settle(const RecordOutcome& outcome, const LoadTotals& totals);
+  // Commits the open batch (its `settled` records), then shows the messages of its records: a box
+  // waits on a person, and must hold no lock another clerk waits for. Cancel, clicked between
+  // boxes, ends the run.
+  void CommitBatch(std::optional<BillTable::Transaction>& batch, qint64 settled, ImportOutcome& outcome);
   // A record's message, unless the user asked for no more of them for this file.
   void ShowRecordMessage(const QString& caption, const QString& text);
   // Stops the run when the observer asks it to.
@@ -97,6 +103,14 @@ class PaymentImport {
   ImportObserver* observer_ = &unwatched_;
   QString fileName_;               // the file being posted
   bool quietForThisFile_ = false;  // the user chose "Don't show more for this file"
+  // The messages of the open batch's records, shown once the batch is committed; a batch
+  // rolled back drops them (the posting report lists every record).
+  struct HeldMessage {
+    QString caption;
+    QString text;
+    bool offersSilence;  // a message that may come for every record of the file
+  };
+  std::vector<HeldMessage> heldMessages_;
 };
 
 // The text of the load-totals box, lines ended by line feed then carriage return.

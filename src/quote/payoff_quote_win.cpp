@@ -22,6 +22,8 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace pavlon {
 namespace {
 
@@ -86,6 +88,10 @@ QWidget* PayoffQuoteWin::BuildBreakdown() {
   status_ = new QLabel(box);
   status_->setObjectName(QStringLiteral("status"));
   status_->setWordWrap(true);  // a paid bill's sentence must not widen the panel past the list
+  // The window is sized when it opens, before any sentence is known: room for the two lines
+  // of a paid bill's sentence is kept from the start, so that its second line is never cut.
+  status_->setMinimumHeight(2 * status_->fontMetrics().lineSpacing());
+  status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   form->addRow(status_);
   for (const QuoteLineText& line : QuoteBreakdown(PayoffQuote{})) {
     auto* value = new QLabel(box);
@@ -119,12 +125,7 @@ QString PayoffQuoteWin::ShownValue(QuoteLine line) const { return values_.value(
 QString PayoffQuoteWin::ShownStatus() const { return status_->text(); }
 
 void PayoffQuoteWin::Search() {
-  if (!context_.oConn || !context_.oConn->IsConnected()) {
-    context_.Platform().ShowMessage(QStringLiteral("No database connection"),
-                                    QStringLiteral("Pavlon is not connected to a data source."),
-                                    MessageIcon::Exclamation);
-    return;
-  }
+  if (!context_.ReadyToRead()) return;
   const BillSearch search = BillSearch::FromEntries(wsBillNo(), wsSBL());
   listedFrom_ = ConnectionInUse();
   try {
@@ -174,6 +175,10 @@ void PayoffQuoteWin::UpdateQuote() {
                                       .arg(quote_->bill.billNo)
                                       .arg(PaidDateOf(quote_->bill))
                                 : QStringLiteral("Bill %1 is unpaid.").arg(quote_->bill.billNo));
+  // A long bill number may need a third line: the panel's free room below gives it.
+  if (status_->width() > 0)
+    status_->setMinimumHeight(
+        std::max(2 * status_->fontMetrics().lineSpacing(), status_->heightForWidth(status_->width())));
   for (const QuoteLineText& line : QuoteBreakdown(*quote_)) values_.value(line.line)->setText(line.value);
 }
 

@@ -77,12 +77,8 @@ void DeletePayWin::PostInit() {
 }
 
 std::optional<PaymentReversal> DeletePayWin::Reversal() {
-  if (context_.oConn && context_.oConn->IsConnected())
-    return PaymentReversal(context_.oConn->Database(), context_.Folder());
-  context_.Platform().ShowMessage(QStringLiteral("No database connection"),
-                                  QStringLiteral("Pavlon is not connected to a data source."),
-                                  MessageIcon::Exclamation);
-  return std::nullopt;
+  if (!context_.ReadyToRead()) return std::nullopt;
+  return PaymentReversal(context_.oConn->Database(), context_.Folder());
 }
 
 void DeletePayWin::PushButton1() {
@@ -108,9 +104,10 @@ void DeletePayWin::PushButton2() {
   // A bill without a payment is not asked about: the engine refuses it and says why.
   if (HasPayment(*selected) && !ConfirmDeletion(*selected)) return;
   const DeletionOutcome outcome = reversal->DeletePayment(ListedBill::Of(*selected), QDateTime::currentDateTime());
-  // The list shows the bill unpaid now, with no line selected: a second press must not act on
-  // whichever bill happens to come first. A refused deletion leaves the list as it is.
-  if (outcome.deleted) RunSelect(*reversal, ListSelection::None);
+  // The list shows the bill as the database has it now, with no line selected: a second press must
+  // not act on whichever bill happens to come first. A refusal may come from a change made by
+  // another clerk (the payment deleted there first): the list is read again then too.
+  RunSelect(*reversal, ListSelection::None);
   context_.Platform().ShowMessage(outcome.caption, outcome.text, MessageIcon::Exclamation);
 }
 

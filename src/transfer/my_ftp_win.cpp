@@ -107,7 +107,10 @@ void MyFTPwin::RunTransfer(const std::function<TransferResult(const TransferObse
     platform.ShowStatus(QStringLiteral("%1: %2 of %3 bytes").arg(hFileName().trimmed()).arg(done).arg(total));
     return true;
   };
-  lastResult_ = transfer(observer);
+  {
+    const RunningWork running(owner_, {QStringLiteral("The transfer of %1").arg(hFileName().trimmed()), {}});
+    lastResult_ = transfer(observer);
+  }
   platform.SetWaitPointer(false);
   Report(lastResult_);
   owner_.SetConnection();

@@ -124,7 +124,8 @@ class KeyboardAndConnectionTest : public QObject {
     QFile::remove(extract_->Path());
     platform_->dataSourceAnswers.push_back(std::nullopt);  // the remembered extract is gone; the prompt is cancelled
     QVERIFY(!window_->SetConnection());
-    QCOMPARE(ConnectionField(), QStringLiteral("No database"));
+    QCOMPARE(ConnectionField(),
+             QStringLiteral("Not connected: The extract file %1 does not exist.").arg(extract_->Path()));
   }
 
   void dataSourceReconnectsThroughThePromptAndCancelKeepsTheConnection() {

@@ -4,6 +4,7 @@
 #include "app/splash_screen.h"
 #include "app/standard_shell_window.h"
 #include "config/database_connection.h"
+#include "platform/qt_platform.h"
 #include "posting/payment_record.h"
 #include "posting/posted_files_log.h"
 #include "test_extract.h"
@@ -11,6 +12,11 @@
 #include "test_platform.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -362,25 +368,33 @@ class ShellWindowTest : public QObject {
     QCOMPARE(desk.Reports("posting-*.csv").size(), 1);
   }
 
-  // Cancel while the run waits on the not-found box: the open batch is rolled back, the box says
-  // what was posted, and posting the file again ends where one clean run ends.
-  void cancelStopsAtTheNextRecordAndARerunCompletesTheWork() {
+  // The not-found box comes once the batch is committed: while it is up another clerk can write
+  // the bills the run posted. Cancel, clicked then, ends the run with no box after it; the posted
+  // records stay, and posting the file again ends where one clean run ends.
+  void aRecordsBoxHoldsNoLockAndCancelEndsTheRunAtOnce() {
     PostingDesk desk;
     QVERIFY(desk.connected);
-    desk.platform.onMessage = [&desk](const test::TestPlatform::Message& message) {
+    std::string otherClerk = "not tried";
+    desk.platform.onMessage = [&desk, &otherClerk](const test::TestPlatform::Message& message) {
       if (!message.caption.startsWith("Did NOT find")) return;
+      try {
+        desk.extract.Exec("UPDATE ARLMYR SET Teller = 'B2' WHERE Bill_No = 2");
+        otherClerk = "wrote";
+      } catch (const std::runtime_error& error) {
+        otherClerk = error.what();
+      }
       auto* progress = desk.window->findChild<QProgressDialog*>();
       QVERIFY(progress && progress->isVisible());
       emit progress->canceled();
     };
     desk.window->DoOpenFile(desk.payments);
+    QCOMPARE(otherClerk, std::string("wrote"));
+    QCOMPARE(desk.extract.Text(2, "Teller"), std::string("B2"));
     QCOMPARE(desk.platform.messages.size(), size_t(2));
     const auto& cancelled = desk.platform.messages[1];
     QCOMPARE(cancelled.caption, "Posting of " + desk.payments + " cancelled");
-    QVERIFY2(cancelled.text.startsWith("0 of the 3 records read were posted; the rest were rolled back.\n\r"
-                                       "Posting the same file again completes the work."),
-             qPrintable(cancelled.text));
-    QCOMPARE(desk.extract.Text(1, "Paid_Flag"), std::string(" "));
+    QVERIFY2(cancelled.text.startsWith("All 3 records read were posted;"), qPrintable(cancelled.text));
+    QCOMPARE(desk.extract.Text(1, "Paid_Flag"), std::string("P"));
     QVERIFY(desk.window->MdiArea()->subWindowList().isEmpty());
     QVERIFY(!PostedFilesLog(desk.extract.Folder()).LastFinished(ReadPaymentFileFacts(desk.payments, {}).fingerprint));
 
@@ -393,6 +407,83 @@ class ShellWindowTest : public QObject {
     clean.window->DoOpenFile(clean.payments);
     QCOMPARE(desk.Table(), clean.Table());
     QCOMPARE(desk.extract.Text(2, "Paid_Flag"), std::string("P"));
+  }
+
+  // Close File while a posting runs asks first: No keeps everything going, Yes stops the run
+  // (what it had not committed is rolled back) and closes the window. Without work, it closes unasked.
+  void closeFileWhileAPostingRunsAsksFirst() {
+    PostingDesk desk;
+    QVERIFY(desk.connected);
+    desk.window->show();
+    bool visibleAfterNo = false;
+    desk.platform.onMessage = [&](const test::TestPlatform::Message& message) {
+      if (!message.caption.startsWith("Did NOT find")) return;
+      desk.platform.yesNoAnswers = {false};
+      desk.window->FileExit();
+      visibleAfterNo = desk.window->isVisible();
+      desk.platform.yesNoAnswers = {true};
+      desk.window->FileExit();
+    };
+    desk.window->DoOpenFile(desk.payments);
+    QVERIFY(visibleAfterNo);
+    QCOMPARE(desk.platform.questions.size(), size_t(2));
+    QCOMPARE(desk.platform.questions[0].caption, QStringLiteral("Close File"));
+    QVERIFY2(desk.platform.questions[0].text.startsWith("Posting TCWEBFMA is still running. Quit anyway?"),
+             qPrintable(desk.platform.questions[0].text));
+    QVERIFY(!desk.window->isVisible());
+    QCOMPARE(desk.platform.messages.back().caption, "Posting of " + desk.payments + " cancelled");
+
+    desk.window->show();
+    desk.window->FileExit();
+    QCOMPARE(desk.platform.questions.size(), size_t(2));
+    QVERIFY(!desk.window->isVisible());
+  }
+
+  // A message at start-up (a data source that failed) is never hidden under the splash.
+  void theSplashMakesWayForTheFirstMessage() {
+    QPointer<SplashScreen> splash = new SplashScreen();
+    splash->Show(0);
+    QVERIFY(splash->isVisible());
+    QtPlatform platform;
+    platform.SetSplash(splash);
+    bool splashVisibleUnderTheBox = true;
+    QTimer::singleShot(0, [&] {
+      splashVisibleUnderTheBox = splash && splash->isVisible();
+      if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    platform.ShowMessage(QStringLiteral("Pavlon"), QStringLiteral("The server is not answering."),
+                         MessageIcon::Exclamation);
+    QVERIFY(!splashVisibleUnderTheBox);
+    delete splash;
+  }
+
+  // The data-source prompt offers the given sources first, each shown without its password,
+  // and gives back the one chosen as it is, password and all.
+  void theDataSourcePromptOffersTheSourceInUseFirst() {
+    const QString server = QStringLiteral("DRIVER={PostgreSQL Unicode};Servername=db.office.lan;Database=pavlon;PWD=s3cret");
+    DataSourceChoices choices;
+    choices.sources = {server, QStringLiteral("DSN=Archive")};
+    choices.defaultConnectionString = QStringLiteral("DRIVER=SQLite3;DATABASE=/x/TaxInfoVellmark.mdb");
+    choices.dataSourceNames = {QStringLiteral("Archive"), QStringLiteral("Training")};
+    choices.problem = QStringLiteral("The server db.office.lan refused the database pavlon: it does not exist.");
+    QStringList offered;
+    QString problemShown;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      if (auto* sources = dialog->findChild<QComboBox*>(QStringLiteral("dataSources")))
+        for (int i = 0; i < sources->count(); ++i) offered << sources->itemText(i);
+      for (const QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->text().contains(QLatin1String("refused"))) problemShown = label->text();
+      dialog->accept();
+    });
+    QtPlatform platform;
+    const std::optional<QString> chosen = platform.ChooseDataSource(choices);
+    QCOMPARE(offered, (QStringList{ShownDataSource(server), "DSN=Archive", choices.defaultConnectionString, "Archive",
+                                   "Training"}));
+    QVERIFY(!offered.join(' ').contains("s3cret"));
+    QCOMPARE(problemShown, choices.problem);
+    QCOMPARE(chosen, std::optional<QString>(server));
   }
 
   void splashShowsItsTextOnTopAndGoesAfterThreeSeconds() {

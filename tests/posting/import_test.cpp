@@ -4,6 +4,7 @@
 #include "posting/payment_import.h"
 #include "posting/payment_record.h"
 #include "test_extract.h"
+#include "test_cli.h"
 #include "test_files.h"
 #include "test_platform.h"
 
@@ -197,7 +198,8 @@ TEST_P(ImportTest, RecordsWhoseBillIsMissingOrUnreachableAreReportedNotPosted) {
   EXPECT_EQ(outcome.totals.tax, Cents(10000));
   EXPECT_EQ(Col(7, "Paid_Flag"), "P");
   EXPECT_EQ(Col(8, "Paid_Flag"), " ") << "a bill with an empty SBL is not hit by a record with an empty SBL";
-  EXPECT_EQ(platform.statuses.last(), "TCWEBFMA Records read 1 of 4 ... Bill # 7");
+  EXPECT_EQ(platform.statuses.last(), "TCWEBFMA Records read 4 of 4 ... Bill # 7")
+      << "the position is the record's number in the file, whether its bill was found or not";
 }
 
 TEST_P(ImportTest, EveryPieceOfTheFileIsSettledInFileOrder) {
@@ -269,6 +271,73 @@ TEST_P(ImportTest, ACancelledRunRollsBackItsOpenBatchAndARerunCompletesIt) {
   ASSERT_TRUE(Import(bytes).completed);
   EXPECT_EQ(Col(40, "Paid_Flag"), "P");
   EXPECT_NE(Col(41, "BalDue"), dueBefore);
+}
+
+// A record's box waits on a person: by then its batch is committed, so another clerk's
+// pavlon-cli can post a file paying the very bill this run posted, and finish, while the box
+// is up; and the file's other bills are already paid.
+TEST_P(ImportTest, ARecordsBoxComesOnlyOnceItsBatchIsCommitted) {
+  db->Insert({{"Bill_No", "42"}, {"SblPrt", "S42"}});
+  db->Insert({{"Bill_No", "43"}, {"SblPrt", "S43"}});
+  db->Insert({{"Bill_No", "44"}, {"SblPrt", "S44"}});
+  const PaymentFile otherClerksFile({Payment(42, "S42", 10000, 10000, 0, "20260410"), Payment(44, "S44", 100, 100)});
+  const QTemporaryDir otherClerksHome;
+  std::vector<std::string> paidWhileBoxShown;
+  test::CliRun otherClerk;
+  platform.onMessage = [&](const test::TestPlatform::Message&) {
+    paidWhileBoxShown = {Col(42, "Paid_Flag"), Col(43, "Paid_Flag")};
+    otherClerk = test::RunProgram(PAVLON_CLI, {"import", otherClerksFile.Path(), "--home", otherClerksHome.path(),
+                                               "--connect", db->ConnectionString()});
+  };
+  const ImportOutcome outcome = Import(File({
+      Payment(42, "S42", 10000, 10000),
+      Payment(777, "NONE", 100, 100),
+      Payment(43, "S43", 10000, 10000),
+  }));
+  ASSERT_TRUE(outcome.completed) << outcome.error.toStdString();
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_EQ(platform.messages[0].caption, "Did NOT find- bill no-777  SBL- NONE");
+  EXPECT_EQ(paidWhileBoxShown, (std::vector<std::string>{"P", "P"})) << "the box came after the commit";
+  EXPECT_EQ(otherClerk.exitCode, 0) << otherClerk.out << otherClerk.err;
+  EXPECT_EQ(Col(42, "Paid_Date"), "04/10/2026") << "the other clerk's posting came after this run's";
+  EXPECT_EQ(Col(44, "Paid_Flag"), "P");
+}
+
+// Cancel clicked while the first of several boxes is up ends the run: no box after it, and
+// the committed batch stays posted.
+TEST_P(ImportTest, CancelWhileABoxIsUpShowsNoFurtherBox) {
+  db->Insert({{"Bill_No", "44"}, {"SblPrt", "S44"}});
+  struct CancelOnFirstBox : ImportObserver {
+    bool cancelled = false;
+    bool KeepGoing(ImportPhase, qint64, qint64) override { return !cancelled; }
+  } watcher;
+  observer = &watcher;
+  platform.onMessage = [&](const test::TestPlatform::Message&) { watcher.cancelled = true; };
+  const ImportOutcome outcome = Import(File({
+      Payment(901, "NONE1", 100, 100),
+      Payment(44, "S44", 10000, 10000),
+      Payment(902, "NONE2", 100, 100),
+      Payment(903, "NONE3", 100, 100),
+  }));
+  EXPECT_TRUE(outcome.cancelled);
+  EXPECT_EQ(platform.messages.size(), 1u) << "no box after Cancel";
+  EXPECT_EQ(outcome.committedRecords, 4);
+  EXPECT_EQ(Col(44, "Paid_Flag"), "P") << "the batch was committed before its boxes";
+}
+
+// A batch rolled back by an error shows none of its boxes: its records were not posted,
+// and the posting report lists them.
+TEST(ImportFailureTest, ARolledBackBatchShowsNoneOfItsBoxes) {
+  test::TestExtract db;
+  db.Insert({{"Bill_No", "2"}, {"SblPrt", "B"}});
+  db.Exec(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON ARLMYR WHEN NEW.Bill_No = 2 "
+      "BEGIN SELECT RAISE(ABORT, 'bill 2 is locked'); END");
+  const PaymentFile payments({Payment(900, "NONE", 100, 100), Payment(2, "B", 10000, 10000)});
+  test::TestPlatform platform;
+  const ImportOutcome outcome = RunImport(db.ConnectionString(), payments.Path(), platform);
+  EXPECT_FALSE(outcome.completed);
+  EXPECT_TRUE(platform.messages.empty()) << platform.Captions().join(", ").toStdString();
 }
 
 TEST_P(ImportTest, TheBillNumberWinsOverAnotherBillWithTheSameSbl) {

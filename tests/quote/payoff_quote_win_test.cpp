@@ -2,12 +2,15 @@
 #include "quote/payoff_quote_win.h"
 #include "app/empty_shell_menu.h"
 #include "app/standard_shell_window.h"
+#include "config/settings_file.h"
 #include "reversal/delete_sub_form1.h"
 #include "test_extract.h"
 #include "test_platform.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QSqlQuery>
 #include <QDateEdit>
 #include <QFile>
 #include <QMdiArea>
@@ -120,6 +123,16 @@ class PayoffQuoteWinTest : public QObject {
     QCOMPARE(Breakdown(win), (QStringList{"40.00", "0.00", "0.00", "0.00", "0.00", ""}));
     QCOMPARE(win->ShownStatus(), QStringLiteral("Bill 8 is paid (01/15/2026); nothing more is due."));
     QVERIFY(shell.platform.messages.empty());
+    // The sentence wraps within the panel, every line of it shown whole.
+    QVERIFY(QTest::qWaitForWindowExposed(&shell.window));
+    QApplication::processEvents();
+    const auto* status = win->findChild<QLabel*>(QStringLiteral("status"));
+    QVERIFY(status);
+    QVERIFY2(status->height() >= status->heightForWidth(status->width()),
+             qPrintable(QStringLiteral("%1 high, %2 needed at width %3")
+                            .arg(status->height())
+                            .arg(status->heightForWidth(status->width()))
+                            .arg(status->width())));
   }
 
   void theBillNumberFindsItsBillAndAnEmptySearchClearsTheBreakdown() {
@@ -201,6 +214,55 @@ class PayoffQuoteWinTest : public QObject {
     QTest::mouseClick(win->SearchButton(), Qt::LeftButton);
     QCOMPARE(win->OfficeName(), QString());
     QVERIFY(Words(*win->Document()).startsWith(QLatin1String("Payoff Quote as of")));
+  }
+
+  // The server ended the session (a restart, an administrator): the next search opens the
+  // connection again, quietly, and quotes. A server that cannot be reached again is named in the
+  // status field, and the clerk is told what to do.
+  void aConnectionTheServerDroppedIsOpenedAgainBeforeTheSearch() {
+    std::string reason;
+    if (!test::TestPostgres::Available(&reason)) QSKIP(reason.c_str());
+    const test::TestPostgres server;
+    server.Insert({{"Bill_No", "7"}, {"SblPrt", "12.34-1-5"}, {"DescCode", "Y1"}, {"BillAmt", "100.00"}});
+    const test::TestExtract home;  // the program folder, for the settings
+    test::TestPlatform platform;
+    StandardShellWindow window(home.Folder(), platform);
+    const auto connectTo = [&](const QString& source) {
+      QVERIFY(window.Context().Settings().Write({{settings_key::kLastFile, source}}).isEmpty());
+      static_cast<void>(window.SetConnection());
+      QVERIFY(window.Context().oConn->IsConnected());
+    };
+    const auto dropSession = [&](const std::string& how) {
+      QSqlQuery pid(window.Context().oConn->Database());
+      QVERIFY(pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next());
+      server.Query(how + "(" + pid.value(0).toString().toStdString() + ")");
+    };
+    auto* field = window.findChild<QLabel*>(QStringLiteral("connection"));
+    QVERIFY(field);
+    connectTo(server.ConnectionString());
+    QCOMPARE(field->text(), QStringLiteral("Server: postgres on this computer"));
+    auto* win = new PayoffQuoteWin(window.Context());
+    win->wsBillNo(QStringLiteral("7"));
+
+    dropSession("SELECT pg_terminate_backend");
+    QTest::mouseClick(win->SearchButton(), Qt::LeftButton);
+    QVERIFY2(platform.messages.empty(), qPrintable(platform.Captions().join(", ")));
+    QCOMPARE(win->SubForm()->Model().rowCount(), 1);
+    QCOMPARE(win->ShownValue(QuoteLine::kBillAmount), QStringLiteral("100.00"));
+    QCOMPARE(field->text(), QStringLiteral("Server: postgres on this computer"));
+
+    // A database of its own, dropped while the window is connected to it.
+    server.Query("CREATE DATABASE quotes_gone");
+    connectTo(QString(server.ConnectionString()).replace("Database=postgres", "Database=quotes_gone"));
+    platform.messages.clear();  // it has no bill table
+    server.Query("DROP DATABASE quotes_gone WITH (FORCE)");
+    QTest::mouseClick(win->SearchButton(), Qt::LeftButton);
+    QCOMPARE(platform.Captions(), QStringList{"Not connected"});
+    const QString why = "The database server on this computer refused the database quotes_gone: it does not exist.";
+    QVERIFY2(platform.messages[0].text.contains(why), qPrintable(platform.messages[0].text));
+    QVERIFY(!platform.messages[0].text.contains("SELECT"));
+    QCOMPARE(field->text(), "Not connected: " + why);
+    delete win;
   }
 
   void aListReadOverAnotherConnectionIsEmptied() {

@@ -304,6 +304,29 @@ class DeletePayWinTest : public QObject {
     QVERIFY(!QFile::exists(shell.extract.Folder().PavlonFile("DeletedPayments.csv")));
   }
 
+  // Another clerk deleted the payment first: the deletion here is refused, and the list shows
+  // the bill as the database has it now, not as it was listed.
+  void aRefusedDeletionReadsTheListAgain() {
+    Shell shell;
+    InsertParcels(shell.extract);
+    DeletePayWin* mine = shell.OpenFromMenu();
+    DeletePayWin* otherClerks = shell.OpenFromMenu();
+    QVERIFY(mine && otherClerks && mine != otherClerks);
+    Search(mine, "30", "");
+    Search(otherClerks, "30", "");
+    shell.platform.yesNoAnswers = {true, true};
+    Click(otherClerks, DeletePayWin::kDeleteId);
+    QCOMPARE(shell.extract.Text(30, "Paid_Flag"), std::string(" "));
+    QCOMPARE(Column(*mine->SubForm(), 4), QStringList{"02/10/2026"});
+
+    Click(mine, DeletePayWin::kDeleteId);
+    QCOMPARE(shell.platform.messages.size(), size_t(2));
+    QVERIFY2(!shell.platform.messages[1].text.contains("DELETED"), qPrintable(shell.platform.messages[1].text));
+    QCOMPARE(Column(*mine->SubForm(), 0), QStringList{"30"});
+    QCOMPARE(Column(*mine->SubForm(), 4), QStringList{"  "});
+    QVERIFY(!DeleteEnabled(mine));
+  }
+
   void aListIsClearedOnceItsConnectionIsGone() {
     struct Case {
       const char* name;
@@ -432,7 +455,8 @@ class DeletePayWinTest : public QObject {
     ShellContext& context = window.Context();
     DeletePayWin win(context);
     Search(&win, "20", "");
-    QCOMPARE(platform.Captions(), QStringList{"No database connection"});
+    QCOMPARE(platform.Captions(), QStringList{"Not connected"});
+    QVERIFY2(platform.messages[0].text.contains("File > Data Source..."), qPrintable(platform.messages[0].text));
     QCOMPARE(win.SubForm()->Model().rowCount(), 0);
   }
 };
