@@ -48,13 +48,7 @@ peak() {
   mib=$(($(tail -1 "$work/time.log") / 1024))
 }
 
-pg_load() {  # extract
-  psql_run -c "DROP TABLE IF EXISTS ARLMYR, pavlon_posted_files, pavlon_deleted_payments" \
-    -c "$(sqlite3 "$1" "SELECT sql FROM sqlite_master WHERE name = 'ARLMYR'" | sed 's/INTEGER/BIGINT/')"
-  psql_run -c "\\copy ARLMYR FROM '$work/bills.copy'"
-  psql_run -c "CREATE UNIQUE INDEX ARLMYR_Bill_No ON ARLMYR (Bill_No)" -c "CREATE INDEX ARLMYR_SblPrt ON ARLMYR (SblPrt)" \
-    -c "VACUUM ANALYZE ARLMYR"
-}
+pg_load() { scripts/sample-to-postgres.sh "$1" psql -h "$work/pg/sock" -p "$port" -U pavlon -d postgres; }
 pg_rows() { psql_run -c "COPY (SELECT * FROM ARLMYR ORDER BY Bill_No) TO STDOUT"; }
 
 # Seconds of each deletion run one after the other while process $1 lives; prints the longest.
@@ -78,7 +72,6 @@ for bills in "${sizes[@]}"; do
   "${programs[0]#*=}" sample --home "$sample" --bills "$bills" --payments "$payments" >/dev/null
   extract=$sample/Pavlon/TaxInfoVellmark.mdb
   payfile=$sample/Pavlon/TCWEBFMA
-  sqlite3 -separator $'\t' -nullvalue '\N' "$extract" "SELECT * FROM ARLMYR ORDER BY rowid" >"$work/bills.copy"
   sqlite3 "$extract" "SELECT Bill_No FROM ARLMYR WHERE Paid_Flag = 'P'" >"$work/paid.txt"
   half=$(( $(stat -c %s "$payfile") / 704 / 2 * 704 ))
   head -c "$half" "$payfile" >"$work/first"
