@@ -18,7 +18,7 @@ bool IsSharedServer(const QSqlDatabase& db) {
 
 QString ClerkName() {
   for (const char* variable : {"USER", "LOGNAME", "USERNAME"}) {
-    const QString name = qEnvironmentVariable(variable);
+    QString name = qEnvironmentVariable(variable);
     if (!name.isEmpty()) return name;
   }
   return QStringLiteral("unknown");
