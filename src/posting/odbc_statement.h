@@ -41,6 +41,10 @@ class OdbcStatement {
 
   // Parameters are numbered from 0 in the order of the statement's "?".
   void SetText(int index, const QString& text);
+  // Text in UTF-16 straight from another library's buffer, copied at once; never NULL.
+  void SetUtf16(int index, const char16_t* text, size_t length);
+  // SQL NULL, whatever the parameter's kind.
+  void SetNull(int index);
   void SetDecimalText(int index, std::string_view text);
   void SetWhole(int index, std::int64_t value);
 
@@ -56,6 +60,8 @@ class OdbcStatement {
   [[nodiscard]] QString Text(int column);
   [[nodiscard]] std::string DecimalText(int column);  // the value as the driver writes it in ASCII ("0.1", "1.0e-06")
   [[nodiscard]] std::int64_t Whole(int column);
+  // Whether the column read last was NULL, for the copies that keep NULL apart from an empty text.
+  [[nodiscard]] bool WasNull() const { return lastWasNull_; }
   // Ends the current result (if any) so that the statement can run again.
   void CloseCursor();
 
@@ -74,6 +80,7 @@ class OdbcStatement {
   [[noreturn]] void Fail(const QString& what);
 
   void* statement_ = nullptr;  // SQLHSTMT
+  bool lastWasNull_ = false;
   std::vector<BoundParameter> parameters_;
 };
 

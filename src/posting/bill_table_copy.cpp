@@ -1,0 +1,426 @@
+#include "posting/bill_table_copy.h"
+
+#include "posting/odbc_statement.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pavlon {
+namespace {
+
+using Parameter = OdbcStatement::Parameter;
+
+// An extract file opened with the SQLite library itself: its rows stream
+// without the ODBC driver keeping a whole result in memory.
+struct SqliteCloser {
+  void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+using SqliteDb = std::unique_ptr<sqlite3, SqliteCloser>;
+struct SqliteFinalizer {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteFinalizer>;
+
+// How long the copy waits for another program's lock on the extract file.
+constexpr int kExtractBusyWaitMs = 30000;
+
+[[noreturn]] void FailSqlite(sqlite3* db, const QString& what) {
+  throw DatabaseError(DescribedError(what, QString::fromUtf8(sqlite3_errmsg(db))));
+}
+
+SqliteDb OpenExtract(const QString& path, bool writable) {
+  sqlite3* raw = nullptr;
+  // Without SQLITE_OPEN_CREATE: a missing file is an error, never a new empty database.
+  const int opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
+                                     writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr);
+  SqliteDb db(raw);
+  if (opened != SQLITE_OK) {
+    throw DatabaseError(DescribedError(QStringLiteral("Cannot open the extract file %1").arg(path),
+                                       raw ? QString::fromUtf8(sqlite3_errmsg(raw))
+                                           : QString::fromUtf8(sqlite3_errstr(opened))));
+  }
+  sqlite3_busy_timeout(raw, kExtractBusyWaitMs);
+  return db;
+}
+
+SqliteStatement PrepareSqlite(sqlite3* db, const QString& sql) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &raw, nullptr) != SQLITE_OK)
+    FailSqlite(db, QStringLiteral("Cannot prepare \"%1\" on the extract file").arg(sql));
+  return SqliteStatement(raw);
+}
+
+void ExecSqlite(sqlite3* db, const QString& sql) {
+  if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    FailSqlite(db, QStringLiteral("\"%1\" failed on the extract file").arg(sql));
+}
+
+// A column of the extract's ARLMYR, as the file declares it.
+struct BillColumn {
+  QString name;
+  QString declaredType;
+  bool notNull = false;
+};
+
+enum class ColumnKind { kText, kWhole, kAmount };
+
+// The kind by SQLite's own rules of type names: INT anywhere makes a whole
+// number; the numeric and floating names are the amounts.
+ColumnKind KindOf(const BillColumn& column) {
+  const QString type = column.declaredType.toUpper();
+  if (type.contains(QLatin1String("INT"))) return ColumnKind::kWhole;
+  for (const char* amount : {"NUMERIC", "DECIMAL", "REAL", "FLOA", "DOUB", "MONEY", "CURRENCY"}) {
+    if (type.contains(QLatin1String(amount))) return ColumnKind::kAmount;
+  }
+  return ColumnKind::kText;
+}
+
+bool IsPlainName(const QString& name) {
+  if (name.isEmpty()) return false;
+  return std::all_of(name.begin(), name.end(),
+                     [](QChar c) { return (c.unicode() < 128 && c.isLetterOrNumber()) || c == u'_'; });
+}
+
+// The extract's ARLMYR columns in their order. Their names go into statements as they stand
+// (names cannot be bound), so a name that is not plain letters, digits and "_" is refused.
+std::vector<BillColumn> ExtractColumns(sqlite3* db, const QString& path) {
+  const SqliteStatement info = PrepareSqlite(db, QStringLiteral("PRAGMA table_info(ARLMYR)"));
+  std::vector<BillColumn> columns;
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(info.get())) == SQLITE_ROW) {
+    BillColumn column;
+    column.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1)));
+    column.declaredType = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 2)));
+    column.notNull = sqlite3_column_int(info.get(), 3) != 0;
+    if (!IsPlainName(column.name)) {
+      throw DatabaseError(
+          QStringLiteral("The bill table of %1 has a column named \"%2\", which cannot be copied").arg(path, column.name));
+    }
+    columns.push_back(column);
+  }
+  if (step != SQLITE_DONE) FailSqlite(db, QStringLiteral("Cannot read the columns of the bill table in %1").arg(path));
+  if (columns.empty()) throw DatabaseError(QStringLiteral("The extract file %1 has no bill table ARLMYR").arg(path));
+  return columns;
+}
+
+QString ColumnNames(const std::vector<BillColumn>& columns) {
+  QStringList names;
+  for (const BillColumn& column : columns) names << column.name;
+  return names.join(QLatin1Char(','));
+}
+
+std::optional<int> ColumnIndex(const std::vector<BillColumn>& columns, QLatin1String name) {
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+  }
+  return std::nullopt;
+}
+
+bool IsPostgres(const QSqlDatabase& db) {
+  return OdbcDbmsName(db).startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive);
+}
+
+void RunOnServer(const QSqlDatabase& db, const QString& sql) {
+  OdbcStatement statement(db, sql, {});
+  statement.Execute();
+  statement.CloseCursor();
+}
+
+// A transaction on the server for as long as the object lives, rolled back unless committed:
+// an error or an early return leaves the server as it was.
+class ServerTransaction {
+ public:
+  explicit ServerTransaction(QSqlDatabase db) : db_(std::move(db)) {
+    if (!db_.transaction())
+      throw DatabaseError(DescribedError(QStringLiteral("Cannot start a transaction on the server"),
+                                         db_.lastError().text()));
+  }
+  ~ServerTransaction() {
+    if (!committed_) db_.rollback();
+  }
+  ServerTransaction(const ServerTransaction&) = delete;
+  ServerTransaction& operator=(const ServerTransaction&) = delete;
+
+  void Commit() {
+    if (!db_.commit())
+      throw DatabaseError(DescribedError(QStringLiteral("The server did not commit"), db_.lastError().text()));
+    committed_ = true;
+  }
+
+ private:
+  QSqlDatabase db_;
+  bool committed_ = false;
+};
+
+// Rows fetched from the server's cursor at a time: a bounded piece of the table in memory.
+constexpr int kSnapshotFetchRows = 5000;
+
+// Reads the server's ARLMYR as one snapshot and hands every row to `visit`; returns when the snapshot began.
+// psqlODBC would read a whole result into memory, so on PostgreSQL the rows come through a cursor.
+QTime ReadSnapshot(const QSqlDatabase& server, const std::vector<BillColumn>& columns,
+                   const std::function<void(OdbcStatement&)>& visit) {
+  const QString select = QStringLiteral("SELECT %1 FROM ARLMYR").arg(ColumnNames(columns));
+  ServerTransaction transaction(server);
+  if (!IsPostgres(server)) {
+    OdbcStatement read(server, select, {});
+    read.Execute();
+    const QTime asOf = QTime::currentTime();
+    while (read.Fetch()) visit(read);
+    read.CloseCursor();
+    return asOf;
+  }
+  // The snapshot is taken at the first statement after SET TRANSACTION: the cursor's.
+  RunOnServer(server, QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+  RunOnServer(server, QStringLiteral("DECLARE pavlon_snapshot NO SCROLL CURSOR FOR %1").arg(select));
+  const QTime asOf = QTime::currentTime();
+  OdbcStatement fetch(server, QStringLiteral("FETCH FORWARD %1 FROM pavlon_snapshot").arg(kSnapshotFetchRows), {});
+  for (int fetched = kSnapshotFetchRows; fetched == kSnapshotFetchRows;) {
+    fetch.Execute();
+    fetched = 0;
+    while (fetch.Fetch()) {
+      visit(fetch);
+      ++fetched;
+    }
+    fetch.CloseCursor();
+  }
+  return asOf;  // the read-only transaction ends by its rollback
+}
+
+// How often a long copy reports its progress.
+constexpr qint64 kProgressEveryRows = 10000;
+
+qint64 SqliteCount(sqlite3* db) {
+  const SqliteStatement count = PrepareSqlite(db, QStringLiteral("SELECT count(*) FROM ARLMYR"));
+  if (sqlite3_step(count.get()) != SQLITE_ROW) FailSqlite(db, QStringLiteral("Cannot count the bills"));
+  return sqlite3_column_int64(count.get(), 0);
+}
+
+// The written file as the web site will open it: sound, and with every row of the snapshot.
+void CheckWrittenExtract(sqlite3* db, const QString& path, qint64 rows) {
+  const SqliteStatement check = PrepareSqlite(db, QStringLiteral("PRAGMA integrity_check"));
+  if (sqlite3_step(check.get()) != SQLITE_ROW) FailSqlite(db, QStringLiteral("Cannot check %1").arg(path));
+  const QString verdict = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0)));
+  if (verdict != QLatin1String("ok"))
+    throw DatabaseError(QStringLiteral("%1 fails SQLite's integrity check: %2").arg(path, verdict));
+  if (const qint64 held = SqliteCount(db); held != rows)
+    throw DatabaseError(QStringLiteral("%1 holds %2 bills where the snapshot has %3").arg(path).arg(held).arg(rows));
+}
+
+}  // namespace
+
+QString YearBillTableName(int year) { return QStringLiteral("arlmyr_%1").arg(year); }
+
+ServerSnapshot WriteServerSnapshot(const QSqlDatabase& server, const QString& extractFile,
+                                   const CopyProgress& progress) {
+  const SqliteDb file = OpenExtract(extractFile, true);
+  const std::vector<BillColumn> columns = ExtractColumns(file.get(), extractFile);
+  // Closing the file without the COMMIT below rolls the rows back.
+  ExecSqlite(file.get(), QStringLiteral("BEGIN IMMEDIATE"));
+  ExecSqlite(file.get(), QStringLiteral("DELETE FROM ARLMYR"));
+  const QString marks = QStringList(static_cast<qsizetype>(columns.size()), QStringLiteral("?")).join(u',');
+  const SqliteStatement insert =
+      PrepareSqlite(file.get(), QStringLiteral("INSERT INTO ARLMYR (%1) VALUES (%2)").arg(ColumnNames(columns), marks));
+  ServerSnapshot snapshot;
+  const int columnCount = static_cast<int>(columns.size());
+  const auto writeRow = [&](OdbcStatement& row) {
+    for (int column = 0; column < columnCount; ++column) {
+      // The file's column converts the server's text by its own type, as it does every value the site writes.
+      const QString value = row.Text(column);
+      if (row.WasNull()) {
+        sqlite3_bind_null(insert.get(), column + 1);
+      } else {
+        sqlite3_bind_text16(insert.get(), column + 1, value.utf16(), static_cast<int>(value.size() * 2),
+                            SQLITE_TRANSIENT);
+      }
+    }
+    if (sqlite3_step(insert.get()) != SQLITE_DONE)
+      FailSqlite(file.get(), QStringLiteral("Cannot write bill row %1 into %2").arg(snapshot.rows + 1).arg(extractFile));
+    sqlite3_reset(insert.get());
+    if (++snapshot.rows % kProgressEveryRows == 0 && progress) progress(snapshot.rows);
+  };
+  try {
+    snapshot.asOf = ReadSnapshot(server, columns, writeRow);
+  } catch (const DatabaseError& error) {
+    throw DatabaseError(DescribedError(
+        QStringLiteral("Cannot read the server's bills (after %1 rows)").arg(snapshot.rows), error.Message()));
+  }
+  ExecSqlite(file.get(), QStringLiteral("COMMIT"));
+  if (progress) progress(snapshot.rows);
+  CheckWrittenExtract(file.get(), extractFile, snapshot.rows);
+  return snapshot;
+}
+
+namespace {
+
+// The server's column type for an extract column: the extract's text types as
+// declared, whole numbers as BIGINT, amounts exact to the cent.
+QString ServerColumnType(const BillColumn& column) {
+  switch (KindOf(column)) {
+    case ColumnKind::kWhole: return QStringLiteral("BIGINT");
+    case ColumnKind::kAmount: return QStringLiteral("NUMERIC(12,2)");
+    case ColumnKind::kText: break;
+  }
+  const QString declared = column.declaredType.trimmed().toUpper();
+  const bool plain = std::all_of(declared.begin(), declared.end(), [](QChar c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'(' || c == u')' || c == u' ';
+  });
+  return plain && declared.contains(QLatin1String("CHAR")) ? declared : QStringLiteral("TEXT");
+}
+
+void CreateServerTable(const QSqlDatabase& server, const std::vector<BillColumn>& columns) {
+  QStringList definitions;
+  for (const BillColumn& column : columns) {
+    definitions << QStringLiteral("%1 %2%3").arg(column.name, ServerColumnType(column),
+                                                 column.notNull ? QStringLiteral(" NOT NULL") : QString());
+  }
+  RunOnServer(server, QStringLiteral("CREATE TABLE ARLMYR (%1)").arg(definitions.join(u',')));
+}
+
+// The indexes the program's lookups use; made after the rows are in, which is quicker than keeping them up.
+void IndexServerTable(const QSqlDatabase& server, sqlite3* file, const std::vector<BillColumn>& columns) {
+  if (ColumnIndex(columns, QLatin1String("Bill_No"))) {
+    const SqliteStatement unique =
+        PrepareSqlite(file, QStringLiteral("SELECT count(Bill_No) = count(DISTINCT Bill_No) FROM ARLMYR"));
+    if (sqlite3_step(unique.get()) != SQLITE_ROW) FailSqlite(file, QStringLiteral("Cannot check the bill numbers"));
+    const bool unequal = sqlite3_column_int(unique.get(), 0) == 0;
+    RunOnServer(server, QStringLiteral("CREATE %1INDEX ARLMYR_Bill_No ON ARLMYR (Bill_No)")
+                            .arg(unequal ? QString() : QStringLiteral("UNIQUE ")));
+  }
+  if (ColumnIndex(columns, QLatin1String("SblPrt")))
+    RunOnServer(server, QStringLiteral("CREATE INDEX ARLMYR_SblPrt ON ARLMYR (SblPrt)"));
+}
+
+// The server's bills, or nullopt when it has no ARLMYR. Asked outside any transaction, since a
+// failed statement would spoil a PostgreSQL transaction.
+std::optional<qint64> ServerBillCount(const QSqlDatabase& server) {
+  try {
+    OdbcStatement count(server, QStringLiteral("SELECT count(*) FROM ARLMYR"), {});
+    count.Execute();
+    if (!count.Fetch()) return std::nullopt;
+    const qint64 rows = count.Whole(0);
+    count.CloseCursor();
+    return rows;
+  } catch (const DatabaseError&) {
+    return std::nullopt;
+  }
+}
+
+// Parameters in one INSERT: rows go many to a statement, one round trip each, well below every driver's limit.
+constexpr int kParametersPerInsert = 8000;
+
+// A value's place in the server's INSERT: texts as they are, so a text too long for its column is refused
+// rather than cut; numbers cast, since a bound text is no number to PostgreSQL.
+QString ServerValue(const BillColumn& column) {
+  switch (KindOf(column)) {
+    case ColumnKind::kWhole: return QStringLiteral("CAST(? AS BIGINT)");
+    case ColumnKind::kAmount: return QStringLiteral("CAST(? AS NUMERIC)");
+    case ColumnKind::kText: break;
+  }
+  return QStringLiteral("?");
+}
+
+// Streams the extract's rows into the server's ARLMYR, many rows to a prepared INSERT; returns the rows.
+qint64 InsertIntoServer(sqlite3* file, const std::vector<BillColumn>& columns, const QSqlDatabase& server,
+                        const CopyProgress& progress) {
+  const int columnCount = static_cast<int>(columns.size());
+  const qint64 total = SqliteCount(file);
+  const qint64 perStatement = std::max(1, kParametersPerInsert / columnCount);
+  QStringList values;
+  for (const BillColumn& column : columns) values << ServerValue(column);
+  const QString row = QStringLiteral("(%1)").arg(values.join(u','));
+  const std::optional<int> billNoColumn = ColumnIndex(columns, QLatin1String("Bill_No"));
+
+  const SqliteStatement read =
+      PrepareSqlite(file, QStringLiteral("SELECT %1 FROM ARLMYR ORDER BY rowid").arg(ColumnNames(columns)));
+  std::unique_ptr<OdbcStatement> insert;
+  qint64 insertRows = 0;
+  qint64 done = 0;
+  while (done < total) {
+    const qint64 rows = std::min(perStatement, total - done);
+    if (rows != insertRows) {
+      insert.reset();  // the batch's statement is prepared anew only for the last, shorter batch
+      const QString sql = QStringLiteral("INSERT INTO ARLMYR (%1) VALUES %2")
+                              .arg(ColumnNames(columns), QStringList(static_cast<qsizetype>(rows), row).join(u','));
+      insert = std::make_unique<OdbcStatement>(
+          server, sql, std::vector<Parameter>(static_cast<size_t>(rows * columnCount), Parameter::kText));
+      insertRows = rows;
+    }
+    QString firstBill;
+    QString lastBill;
+    for (qint64 r = 0; r < rows; ++r) {
+      if (sqlite3_step(read.get()) != SQLITE_ROW) FailSqlite(file, QStringLiteral("Cannot read the extract's bills"));
+      for (int column = 0; column < columnCount; ++column) {
+        const int parameter = static_cast<int>(r) * columnCount + column;
+        // The type first: asking for the text converts the value.
+        const bool isNull = sqlite3_column_type(read.get(), column) == SQLITE_NULL;
+        const void* text = sqlite3_column_text16(read.get(), column);
+        if (isNull || text == nullptr) {
+          insert->SetNull(parameter);
+          continue;
+        }
+        const auto length = static_cast<size_t>(sqlite3_column_bytes16(read.get(), column)) / sizeof(char16_t);
+        insert->SetUtf16(parameter, static_cast<const char16_t*>(text), length);
+        if (billNoColumn == column) {
+          lastBill = QString::fromUtf16(static_cast<const char16_t*>(text), static_cast<qsizetype>(length));
+          if (r == 0) firstBill = lastBill;
+        }
+      }
+    }
+    try {
+      insert->Execute();
+    } catch (const DatabaseError& error) {
+      const QString bills = billNoColumn ? QStringLiteral("bills %1 to %2").arg(firstBill, lastBill)
+                                         : QStringLiteral("rows %1 to %2").arg(done + 1).arg(done + rows);
+      throw DatabaseError(DescribedError(QStringLiteral("The server refused %1").arg(bills), error.Message()));
+    }
+    done += rows;
+    if (progress) progress(done);
+  }
+  return done;
+}
+
+}  // namespace
+
+ServerLoadOutcome LoadExtractIntoServer(const QString& extractFile, const QSqlDatabase& server,
+                                        const ServerLoadOptions& options, const CopyProgress& progress) {
+  const SqliteDb file = OpenExtract(extractFile, false);
+  const std::vector<BillColumn> columns = ExtractColumns(file.get(), extractFile);
+  const std::optional<qint64> held = ServerBillCount(server);
+  ServerLoadOutcome outcome;
+  outcome.previousRows = held.value_or(0);
+  if (held && *held > 0 && options.held == ServerBillsHeld::kRefuse) {
+    throw DatabaseError(QStringLiteral("The server's bill table ARLMYR already holds %1 bills").arg(*held));
+  }
+  // One read of the file for the count, the rows and the check of the bill numbers.
+  ExecSqlite(file.get(), QStringLiteral("BEGIN"));
+  ServerTransaction transaction(server);
+  if (!held) {
+    CreateServerTable(server, columns);
+    outcome.created = true;
+  } else if (options.held == ServerBillsHeld::kKeepAsYear) {
+    outcome.keptIn = YearBillTableName(options.year);
+    try {
+      RunOnServer(server, QStringLiteral("CREATE TABLE %1 AS SELECT * FROM ARLMYR").arg(outcome.keptIn));
+    } catch (const DatabaseError& error) {
+      throw DatabaseError(DescribedError(
+          QStringLiteral("Cannot keep the server's bills in a table %1").arg(outcome.keptIn), error.Message()));
+    }
+    RunOnServer(server, QStringLiteral("DELETE FROM ARLMYR"));
+  } else if (*held > 0) {
+    RunOnServer(server, QStringLiteral("DELETE FROM ARLMYR"));
+  }
+  outcome.rows = InsertIntoServer(file.get(), columns, server, progress);
+  if (outcome.created) IndexServerTable(server, file.get(), columns);
+  transaction.Commit();
+  return outcome;
+}
+
+}  // namespace pavlon
