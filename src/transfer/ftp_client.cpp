@@ -465,6 +465,7 @@ bool FtpStatus::IsPermanent() const {
     case FtpError::kLocalFile:
     case FtpError::kCancelled:
     case FtpError::kNotAnExtract:
+    case FtpError::kDataSource:
     case FtpError::kNotSecure:
     case FtpError::kNotTrusted: return true;
   }
