@@ -313,8 +313,9 @@ std::optional<qint64> ServerBillCount(const QSqlDatabase& server) {
   }
 }
 
-// Parameters in one INSERT: rows go many to a statement, one round trip each, well below every driver's limit.
-constexpr int kParametersPerInsert = 8000;
+// Parameters in one INSERT: rows go many to a statement, one round trip each. libpq takes the
+// server's description of a statement's parameters only while it is under 30,000 bytes (4 a parameter).
+constexpr int kParametersPerInsert = 5000;
 
 // A value's place in the server's INSERT: texts as they are, so a text too long for its column is refused
 // rather than cut; numbers cast, since a bound text is no number to PostgreSQL.
