@@ -31,6 +31,9 @@ using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteFinalizer>;
 
 // How long the copy waits for another program's lock on the extract file.
 constexpr int kExtractBusyWaitMs = 30000;
+// SQLite's page cache for the copy: its default 2 MB would write and read the bill table's
+// index pages many times over while a whole table goes in. A bounded amount whatever the bills.
+constexpr const char* kExtractPageCache = "PRAGMA cache_size = -65536";
 
 [[noreturn]] void FailSqlite(sqlite3* db, const QString& what) {
   throw DatabaseError(DescribedError(what, QString::fromUtf8(sqlite3_errmsg(db))));
@@ -48,6 +51,7 @@ SqliteDb OpenExtract(const QString& path, bool writable) {
                                            : QString::fromUtf8(sqlite3_errstr(opened))));
   }
   sqlite3_busy_timeout(raw, kExtractBusyWaitMs);
+  sqlite3_exec(raw, kExtractPageCache, nullptr, nullptr, nullptr);
   return db;
 }
 
@@ -230,16 +234,27 @@ ServerSnapshot WriteServerSnapshot(const QSqlDatabase& server, const QString& ex
       PrepareSqlite(file.get(), QStringLiteral("INSERT INTO ARLMYR (%1) VALUES (%2)").arg(ColumnNames(columns), marks));
   ServerSnapshot snapshot;
   const int columnCount = static_cast<int>(columns.size());
+  std::vector<bool> numbers;
+  for (const BillColumn& column : columns) numbers.push_back(KindOf(column) != ColumnKind::kText);
   const auto writeRow = [&](OdbcStatement& row) {
+    // The file's column converts the server's text by its own type, as it does every value the site writes.
     for (int column = 0; column < columnCount; ++column) {
-      // The file's column converts the server's text by its own type, as it does every value the site writes.
-      const QString value = row.Text(column);
-      if (row.WasNull()) {
-        sqlite3_bind_null(insert.get(), column + 1);
+      if (numbers[static_cast<size_t>(column)]) {
+        // A number's text is ASCII: it goes as it comes, without a round trip through UTF-16.
+        const std::string value = row.DecimalText(column);
+        if (!row.WasNull()) {
+          sqlite3_bind_text(insert.get(), column + 1, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+          continue;
+        }
       } else {
-        sqlite3_bind_text16(insert.get(), column + 1, value.utf16(), static_cast<int>(value.size() * 2),
-                            SQLITE_TRANSIENT);
+        const QString value = row.Text(column);
+        if (!row.WasNull()) {
+          sqlite3_bind_text16(insert.get(), column + 1, value.utf16(), static_cast<int>(value.size() * 2),
+                              SQLITE_TRANSIENT);
+          continue;
+        }
       }
+      sqlite3_bind_null(insert.get(), column + 1);
     }
     if (sqlite3_step(insert.get()) != SQLITE_DONE)
       FailSqlite(file.get(), QStringLiteral("Cannot write bill row %1 into %2").arg(snapshot.rows + 1).arg(extractFile));
@@ -313,12 +328,23 @@ std::optional<qint64> ServerBillCount(const QSqlDatabase& server) {
   }
 }
 
-// Parameters in one INSERT: rows go many to a statement, one round trip each. libpq takes the
-// server's description of a statement's parameters only while it is under 30,000 bytes (4 a parameter).
+// How a batch of rows travels to the server: one prepared INSERT, its values bound.
+class BatchInsert {
+ public:
+  virtual ~BatchInsert() = default;
+  [[nodiscard]] virtual qint64 RowsPerBatch() const = 0;
+  virtual void Begin(qint64 rows) = 0;
+  // A cell of the batch's row `row`; `text` is null for NULL.
+  virtual void Add(qint64 row, int column, const char16_t* text, size_t length) = 0;
+  virtual void Send() = 0;
+};
+
+// Parameters in one INSERT ... VALUES: rows go many to a statement, one round trip each. libpq takes
+// the server's description of a statement's parameters only while it is under 30,000 bytes (4 a parameter).
 constexpr int kParametersPerInsert = 5000;
 
-// A value's place in the server's INSERT: texts as they are, so a text too long for its column is refused
-// rather than cut; numbers cast, since a bound text is no number to PostgreSQL.
+// A value's place in an INSERT ... VALUES: texts as they are, so a text too long for its column is
+// refused rather than cut; numbers cast, since a bound text is no number to PostgreSQL.
 QString ServerValue(const BillColumn& column) {
   switch (KindOf(column)) {
     case ColumnKind::kWhole: return QStringLiteral("CAST(? AS BIGINT)");
@@ -328,55 +354,140 @@ QString ServerValue(const BillColumn& column) {
   return QStringLiteral("?");
 }
 
-// Streams the extract's rows into the server's ARLMYR, many rows to a prepared INSERT; returns the rows.
+// INSERT ... VALUES (...), (...): the form every database takes.
+class ValuesInsert : public BatchInsert {
+ public:
+  ValuesInsert(QSqlDatabase server, const std::vector<BillColumn>& columns)
+      : server_(std::move(server)),
+        names_(ColumnNames(columns)),
+        columnCount_(static_cast<int>(columns.size())),
+        perBatch_(std::max(1, kParametersPerInsert / columnCount_)) {
+    QStringList values;
+    for (const BillColumn& column : columns) values << ServerValue(column);
+    row_ = QStringLiteral("(%1)").arg(values.join(u','));
+  }
+  [[nodiscard]] qint64 RowsPerBatch() const override { return perBatch_; }
+  void Begin(qint64 rows) override {
+    if (insert_ && rows == rows_) return;
+    insert_.reset();  // prepared anew only for the last, shorter batch
+    const QString sql = QStringLiteral("INSERT INTO ARLMYR (%1) VALUES %2")
+                            .arg(names_, QStringList(static_cast<qsizetype>(rows), row_).join(u','));
+    insert_ = std::make_unique<OdbcStatement>(
+        server_, sql, std::vector<Parameter>(static_cast<size_t>(rows * columnCount_), Parameter::kText));
+    rows_ = rows;
+  }
+  void Add(qint64 row, int column, const char16_t* text, size_t length) override {
+    const int parameter = static_cast<int>(row) * columnCount_ + column;
+    if (text == nullptr) {
+      insert_->SetNull(parameter);
+    } else {
+      insert_->SetUtf16(parameter, text, length);
+    }
+  }
+  void Send() override { insert_->Execute(); }
+
+ private:
+  QSqlDatabase server_;
+  QString names_;
+  QString row_;
+  int columnCount_;
+  qint64 perBatch_;
+  std::unique_ptr<OdbcStatement> insert_;
+  qint64 rows_ = 0;
+};
+
+// PostgreSQL takes a batch as one array per column, which the server unnests into rows: a few
+// parameters for thousands of rows, so that the server parses and plans little. Every value is
+// still bound, never part of the statement's text.
+constexpr qint64 kRowsPerArrayBatch = 5000;
+
+QString ArrayType(const BillColumn& column) {
+  switch (KindOf(column)) {
+    case ColumnKind::kWhole: return QStringLiteral("BIGINT[]");
+    case ColumnKind::kAmount: return QStringLiteral("NUMERIC[]");
+    case ColumnKind::kText: break;
+  }
+  return QStringLiteral("TEXT[]");
+}
+
+class ArrayInsert : public BatchInsert {
+ public:
+  ArrayInsert(const QSqlDatabase& server, const std::vector<BillColumn>& columns) : arrays_(columns.size()) {
+    QStringList arrays;
+    for (const BillColumn& column : columns) arrays << QStringLiteral("CAST(? AS %1)").arg(ArrayType(column));
+    insert_ = std::make_unique<OdbcStatement>(
+        server,
+        QStringLiteral("INSERT INTO ARLMYR (%1) SELECT * FROM unnest(%2)").arg(ColumnNames(columns), arrays.join(u',')),
+        std::vector<Parameter>(columns.size(), Parameter::kText));
+  }
+  [[nodiscard]] qint64 RowsPerBatch() const override { return kRowsPerArrayBatch; }
+  void Begin(qint64 /*rows*/) override {
+    for (std::u16string& array : arrays_) array.assign(1, u'{');
+  }
+  // An element of an array literal: NULL bare, any other value in double quotes with " and \ escaped.
+  void Add(qint64 row, int column, const char16_t* text, size_t length) override {
+    std::u16string& array = arrays_[static_cast<size_t>(column)];
+    if (row > 0) array += u',';
+    if (text == nullptr) {
+      array += u"NULL";
+      return;
+    }
+    array += u'"';
+    for (size_t i = 0; i < length; ++i) {
+      if (text[i] == u'"' || text[i] == u'\\') array += u'\\';
+      array += text[i];
+    }
+    array += u'"';
+  }
+  void Send() override {
+    for (size_t column = 0; column < arrays_.size(); ++column) {
+      arrays_[column] += u'}';
+      insert_->SetUtf16(static_cast<int>(column), arrays_[column].data(), arrays_[column].size());
+    }
+    insert_->Execute();
+  }
+
+ private:
+  std::unique_ptr<OdbcStatement> insert_;
+  std::vector<std::u16string> arrays_;
+};
+
+// Streams the extract's rows into the server's ARLMYR, a batch to a prepared INSERT; returns the rows.
 qint64 InsertIntoServer(sqlite3* file, const std::vector<BillColumn>& columns, const QSqlDatabase& server,
                         const CopyProgress& progress) {
   const int columnCount = static_cast<int>(columns.size());
   const qint64 total = SqliteCount(file);
-  const qint64 perStatement = std::max(1, kParametersPerInsert / columnCount);
-  QStringList values;
-  for (const BillColumn& column : columns) values << ServerValue(column);
-  const QString row = QStringLiteral("(%1)").arg(values.join(u','));
   const std::optional<int> billNoColumn = ColumnIndex(columns, QLatin1String("Bill_No"));
-
+  std::unique_ptr<BatchInsert> insert;
+  if (IsPostgres(server)) {
+    insert = std::make_unique<ArrayInsert>(server, columns);
+  } else {
+    insert = std::make_unique<ValuesInsert>(server, columns);
+  }
   const SqliteStatement read =
       PrepareSqlite(file, QStringLiteral("SELECT %1 FROM ARLMYR ORDER BY rowid").arg(ColumnNames(columns)));
-  std::unique_ptr<OdbcStatement> insert;
-  qint64 insertRows = 0;
   qint64 done = 0;
   while (done < total) {
-    const qint64 rows = std::min(perStatement, total - done);
-    if (rows != insertRows) {
-      insert.reset();  // the batch's statement is prepared anew only for the last, shorter batch
-      const QString sql = QStringLiteral("INSERT INTO ARLMYR (%1) VALUES %2")
-                              .arg(ColumnNames(columns), QStringList(static_cast<qsizetype>(rows), row).join(u','));
-      insert = std::make_unique<OdbcStatement>(
-          server, sql, std::vector<Parameter>(static_cast<size_t>(rows * columnCount), Parameter::kText));
-      insertRows = rows;
-    }
+    const qint64 rows = std::min(insert->RowsPerBatch(), total - done);
+    insert->Begin(rows);
     QString firstBill;
     QString lastBill;
     for (qint64 r = 0; r < rows; ++r) {
       if (sqlite3_step(read.get()) != SQLITE_ROW) FailSqlite(file, QStringLiteral("Cannot read the extract's bills"));
       for (int column = 0; column < columnCount; ++column) {
-        const int parameter = static_cast<int>(r) * columnCount + column;
         // The type first: asking for the text converts the value.
         const bool isNull = sqlite3_column_type(read.get(), column) == SQLITE_NULL;
-        const void* text = sqlite3_column_text16(read.get(), column);
-        if (isNull || text == nullptr) {
-          insert->SetNull(parameter);
-          continue;
-        }
+        const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(read.get(), column));
         const auto length = static_cast<size_t>(sqlite3_column_bytes16(read.get(), column)) / sizeof(char16_t);
-        insert->SetUtf16(parameter, static_cast<const char16_t*>(text), length);
+        insert->Add(r, column, isNull ? nullptr : (text != nullptr ? text : u""), length);
         if (billNoColumn == column) {
-          lastBill = QString::fromUtf16(static_cast<const char16_t*>(text), static_cast<qsizetype>(length));
+          lastBill = QString::fromUtf16(text, static_cast<qsizetype>(length));
           if (r == 0) firstBill = lastBill;
         }
       }
     }
     try {
-      insert->Execute();
+      insert->Send();
     } catch (const DatabaseError& error) {
       const QString bills = billNoColumn ? QStringLiteral("bills %1 to %2").arg(firstBill, lastBill)
                                          : QStringLiteral("rows %1 to %2").arg(done + 1).arg(done + rows);
