@@ -266,6 +266,33 @@ TEST_F(NewYearOnServer, RefusedLoadLeavesEverythingAsItWas) {
   }
 }
 
+// The connection to the server is killed in the middle of the new year's load: the server rolls
+// the whole load back, the year's table included.
+TEST_F(ServerBills, LoadCutOffMidwayLeavesTheServerAsItWas) {
+  server_->RunScript(kServerBills);
+  const std::string before = ServerRows();
+  WriteTemplate(Extract(),
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
+                "INSERT INTO ARLMYR (SblPrt, Bill_No, BillAmt) SELECT 'S' || i, i, 10.00 FROM n;");
+  DatabaseConnection connection;
+  ASSERT_EQ(connection.Connect(Server()), QString());
+  bool killed = false;
+
+  EXPECT_THROW(static_cast<void>(LoadExtractIntoServer(
+                   Extract(), connection.Database(), {ServerBillsHeld::kKeepAsYear, kYear},
+                   [&](qint64) {
+                     if (killed) return;
+                     server_->Query("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> "
+                                    "pg_backend_pid() AND backend_type = 'client backend'");
+                     killed = true;
+                   })),
+               DatabaseError);
+
+  ASSERT_TRUE(killed);
+  EXPECT_EQ(ServerRows(), before);
+  EXPECT_EQ(server_->Query("SELECT count(*) FROM pg_tables WHERE tablename = '" + kKeptTable + "'"), "0");
+}
+
 // The first set-up: pavlon-cli server-load on an empty database, again (refused), and with --replace.
 TEST_F(ServerBills, ServerLoadCreatesLoadsRefusesAndReplaces) {
   server_->Exec("DROP TABLE ARLMYR");
