@@ -142,7 +142,7 @@ void RunOnServer(const QSqlDatabase& db, const QString& sql) {
 // an error or an early return leaves the server as it was.
 class ServerTransaction {
  public:
-  explicit ServerTransaction(QSqlDatabase db) : db_(std::move(db)) {
+  explicit ServerTransaction(const QSqlDatabase& db) : db_(db) {
     if (!db_.transaction())
       throw DatabaseError(DescribedError(QStringLiteral("Cannot start a transaction on the server"),
                                          db_.lastError().text()));
@@ -235,6 +235,7 @@ ServerSnapshot WriteServerSnapshot(const QSqlDatabase& server, const QString& ex
   ServerSnapshot snapshot;
   const int columnCount = static_cast<int>(columns.size());
   std::vector<bool> numbers;
+  numbers.reserve(columns.size());
   for (const BillColumn& column : columns) numbers.push_back(KindOf(column) != ColumnKind::kText);
   const auto writeRow = [&](OdbcStatement& row) {
     // The file's column converts the server's text by its own type, as it does every value the site writes.
@@ -357,8 +358,8 @@ QString ServerValue(const BillColumn& column) {
 // INSERT ... VALUES (...), (...): the form every database takes.
 class ValuesInsert : public BatchInsert {
  public:
-  ValuesInsert(QSqlDatabase server, const std::vector<BillColumn>& columns)
-      : server_(std::move(server)),
+  ValuesInsert(const QSqlDatabase& server, const std::vector<BillColumn>& columns)
+      : server_(server),
         names_(ColumnNames(columns)),
         columnCount_(static_cast<int>(columns.size())),
         perBatch_(std::max(1, kParametersPerInsert / columnCount_)) {
