@@ -33,7 +33,7 @@ using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteFinalizer>;
 constexpr int kExtractBusyWaitMs = 30000;
 // SQLite's page cache for the copy: its default 2 MB would write and read the bill table's
 // index pages many times over while a whole table goes in. A bounded amount whatever the bills.
-constexpr const char* kExtractPageCache = "PRAGMA cache_size = -65536";
+constexpr const char* kExtractPageCache = "PRAGMA cache_size = -32768";
 
 [[noreturn]] void FailSqlite(sqlite3* db, const QString& what) {
   throw DatabaseError(DescribedError(what, QString::fromUtf8(sqlite3_errmsg(db))));
@@ -218,6 +218,32 @@ void CheckWrittenExtract(sqlite3* db, const QString& path, qint64 rows) {
     throw DatabaseError(QStringLiteral("%1 holds %2 bills where the snapshot has %3").arg(path).arg(held).arg(rows));
 }
 
+// The bill table's indexes as the file declares them, dropped for the time its rows are replaced and
+// made again from their own statements afterwards: one sorted build each is much quicker than keeping
+// them up row by row, and the file ends with the same indexes. (Those of a UNIQUE column constraint
+// have no statement of their own and cannot be dropped; they stay.)
+class IndexesSetAside {
+ public:
+  explicit IndexesSetAside(sqlite3* db) : db_(db) {
+    const SqliteStatement list = PrepareSqlite(
+        db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                           "AND tbl_name = 'ARLMYR' COLLATE NOCASE"));
+    std::vector<QString> names;
+    while (sqlite3_step(list.get()) == SQLITE_ROW) {
+      names.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0))));
+      statements_.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 1))));
+    }
+    for (QString& name : names) ExecSqlite(db, QStringLiteral("DROP INDEX \"%1\"").arg(name.replace(u'"', "\"\"")));
+  }
+  void Restore() {
+    for (const QString& statement : statements_) ExecSqlite(db_, statement);
+  }
+
+ private:
+  sqlite3* db_;
+  std::vector<QString> statements_;
+};
+
 }  // namespace
 
 QString YearBillTableName(int year) { return QStringLiteral("arlmyr_%1").arg(year); }
@@ -229,6 +255,7 @@ ServerSnapshot WriteServerSnapshot(const QSqlDatabase& server, const QString& ex
   // Closing the file without the COMMIT below rolls the rows back.
   ExecSqlite(file.get(), QStringLiteral("BEGIN IMMEDIATE"));
   ExecSqlite(file.get(), QStringLiteral("DELETE FROM ARLMYR"));
+  IndexesSetAside indexes(file.get());
   const QString marks = QStringList(static_cast<qsizetype>(columns.size()), QStringLiteral("?")).join(u',');
   const SqliteStatement insert =
       PrepareSqlite(file.get(), QStringLiteral("INSERT INTO ARLMYR (%1) VALUES (%2)").arg(ColumnNames(columns), marks));
@@ -237,25 +264,20 @@ ServerSnapshot WriteServerSnapshot(const QSqlDatabase& server, const QString& ex
   std::vector<bool> numbers;
   numbers.reserve(columns.size());
   for (const BillColumn& column : columns) numbers.push_back(KindOf(column) != ColumnKind::kText);
+  std::vector<std::string> cells(columns.size());  // each value stays put until its row is written
   const auto writeRow = [&](OdbcStatement& row) {
     // The file's column converts the server's text by its own type, as it does every value the site writes.
+    // A number's text is ASCII: it goes as it comes, without a round trip through UTF-16.
     for (int column = 0; column < columnCount; ++column) {
-      if (numbers[static_cast<size_t>(column)]) {
-        // A number's text is ASCII: it goes as it comes, without a round trip through UTF-16.
-        const std::string value = row.DecimalText(column);
-        if (!row.WasNull()) {
-          sqlite3_bind_text(insert.get(), column + 1, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-          continue;
-        }
+      const auto index = static_cast<size_t>(column);
+      std::string& cell = cells[index];
+      if (!row.ReadInto(column, !numbers[index], cell)) {
+        sqlite3_bind_null(insert.get(), column + 1);
+      } else if (numbers[index]) {
+        sqlite3_bind_text(insert.get(), column + 1, cell.data(), static_cast<int>(cell.size()), SQLITE_STATIC);
       } else {
-        const QString value = row.Text(column);
-        if (!row.WasNull()) {
-          sqlite3_bind_text16(insert.get(), column + 1, value.utf16(), static_cast<int>(value.size() * 2),
-                              SQLITE_TRANSIENT);
-          continue;
-        }
+        sqlite3_bind_text16(insert.get(), column + 1, cell.data(), static_cast<int>(cell.size()), SQLITE_STATIC);
       }
-      sqlite3_bind_null(insert.get(), column + 1);
     }
     if (sqlite3_step(insert.get()) != SQLITE_DONE)
       FailSqlite(file.get(), QStringLiteral("Cannot write bill row %1 into %2").arg(snapshot.rows + 1).arg(extractFile));
@@ -268,6 +290,7 @@ ServerSnapshot WriteServerSnapshot(const QSqlDatabase& server, const QString& ex
     throw DatabaseError(DescribedError(
         QStringLiteral("Cannot read the server's bills (after %1 rows)").arg(snapshot.rows), error.Message()));
   }
+  indexes.Restore();
   ExecSqlite(file.get(), QStringLiteral("COMMIT"));
   if (progress) progress(snapshot.rows);
   CheckWrittenExtract(file.get(), extractFile, snapshot.rows);

@@ -162,24 +162,39 @@ bool OdbcStatement::Fetch() {
 
 std::string OdbcStatement::ReadBytes(int column, short targetType, size_t terminatorSize) {
   std::string value;
+  ReadBytesInto(column, targetType, terminatorSize, value);
+  return value;
+}
+
+void OdbcStatement::ReadBytesInto(int column, short targetType, size_t terminatorSize, std::string& value) {
+  value.clear();
   char chunk[kReadChunkBytes];
   lastWasNull_ = false;
   for (;;) {
     SQLLEN length = 0;
     const SQLRETURN result =
         SQLGetData(statement_, static_cast<SQLUSMALLINT>(column + 1), targetType, chunk, sizeof chunk, &length);
-    if (result == SQL_NO_DATA) return value;  // the rest of a long value was read by the call before
+    if (result == SQL_NO_DATA) return;  // the rest of a long value was read by the call before
     if (!SQL_SUCCEEDED(result)) Fail(QStringLiteral("Cannot read column %1").arg(column + 1));
     if (length == SQL_NULL_DATA) {
       lastWasNull_ = true;
-      return value;
+      return;
     }
     const size_t room = sizeof chunk - terminatorSize;
     // A value longer than the chunk comes in pieces; each call returns the next one.
     const bool truncated = length == SQL_NO_TOTAL || static_cast<size_t>(length) > room;
     value.append(chunk, truncated ? room : static_cast<size_t>(length));
-    if (!truncated) return value;
+    if (!truncated) return;
   }
+}
+
+bool OdbcStatement::ReadInto(int column, bool utf16, std::string& into) {
+  if (utf16) {
+    ReadBytesInto(column, SQL_C_WCHAR, sizeof(SQLWCHAR), into);
+  } else {
+    ReadBytesInto(column, SQL_C_CHAR, 1, into);
+  }
+  return !lastWasNull_;
 }
 
 QString OdbcStatement::Text(int column) {

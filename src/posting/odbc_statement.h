@@ -60,6 +60,9 @@ class OdbcStatement {
   [[nodiscard]] QString Text(int column);
   [[nodiscard]] std::string DecimalText(int column);  // the value as the driver writes it in ASCII ("0.1", "1.0e-06")
   [[nodiscard]] std::int64_t Whole(int column);
+  // The column's value into `into`, whose room serves the next value: UTF-16 (native order) or, for
+  // numbers, the driver's ASCII. False for NULL. For the copies, which read many values and keep none.
+  [[nodiscard]] bool ReadInto(int column, bool utf16, std::string& into);
   // Whether the column read last was NULL, for the copies that keep NULL apart from an empty text.
   [[nodiscard]] bool WasNull() const { return lastWasNull_; }
   // Ends the current result (if any) so that the statement can run again.
@@ -77,6 +80,7 @@ class OdbcStatement {
   void Bind(int index);
   void SetBytes(int index, const void* bytes, size_t size);
   std::string ReadBytes(int column, short targetType, size_t terminatorSize);
+  void ReadBytesInto(int column, short targetType, size_t terminatorSize, std::string& value);
   [[noreturn]] void Fail(const QString& what);
 
   void* statement_ = nullptr;  // SQLHSTMT
