@@ -9,8 +9,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pavlon {
@@ -434,47 +436,126 @@ QString ArrayType(const BillColumn& column) {
   return QStringLiteral("TEXT[]");
 }
 
-class ArrayInsert : public BatchInsert {
- public:
-  ArrayInsert(const QSqlDatabase& server, const std::vector<BillColumn>& columns) : arrays_(columns.size()) {
-    QStringList arrays;
-    for (const BillColumn& column : columns) arrays << QStringLiteral("CAST(? AS %1)").arg(ArrayType(column));
-    insert_ = std::make_unique<OdbcStatement>(
-        server,
-        QStringLiteral("INSERT INTO ARLMYR (%1) SELECT * FROM unnest(%2)").arg(ColumnNames(columns), arrays.join(u',')),
-        std::vector<Parameter>(columns.size(), Parameter::kText));
-  }
-  [[nodiscard]] qint64 RowsPerBatch() const override { return kRowsPerArrayBatch; }
-  void Begin(qint64 /*rows*/) override {
-    for (std::u16string& array : arrays_) array.assign(1, u'{');
-  }
-  // An element of an array literal: NULL bare, any other value in double quotes with " and \ escaped.
-  void Add(qint64 row, int column, const char16_t* text, size_t length) override {
-    std::u16string& array = arrays_[static_cast<size_t>(column)];
-    if (row > 0) array += u',';
-    if (text == nullptr) {
-      array += u"NULL";
-      return;
-    }
-    array += u'"';
-    for (size_t i = 0; i < length; ++i) {
-      if (text[i] == u'"' || text[i] == u'\\') array += u'\\';
-      array += text[i];
-    }
-    array += u'"';
-  }
-  void Send() override {
-    for (size_t column = 0; column < arrays_.size(); ++column) {
-      arrays_[column] += u'}';
-      insert_->SetUtf16(static_cast<int>(column), arrays_[column].data(), arrays_[column].size());
-    }
-    insert_->Execute();
-  }
-
- private:
-  std::unique_ptr<OdbcStatement> insert_;
-  std::vector<std::u16string> arrays_;
+// One batch of rows as array literals, one a column: "{"1","2",NULL}". NULL stands bare, any other
+// value in double quotes with " and \\ escaped. Numbers are ASCII and go as the extract's UTF-8;
+// texts go as UTF-16, which the driver converts whatever the locale.
+struct ArrayBatch {
+  qint64 rows = 0;
+  std::vector<std::string> numbers;       // by column; empty for a text column
+  std::vector<std::u16string> texts;      // by column; empty for a number column
+  QString firstBill;
+  QString lastBill;
 };
+
+template <typename Text, typename Char>
+void AppendElement(Text& array, const Char* value, size_t length) {
+  if (array.size() > 1) array += Char(',');
+  if (value == nullptr) {
+    array += Char('N'), array += Char('U'), array += Char('L'), array += Char('L');
+    return;
+  }
+  array += Char('"');
+  for (size_t i = 0; i < length; ++i) {
+    if (value[i] == Char('"') || value[i] == Char('\\')) array += Char('\\');
+    array += value[i];
+  }
+  array += Char('"');
+}
+
+// Reads the next `rows` rows of the extract into array literals.
+ArrayBatch ReadArrayBatch(sqlite3* file, sqlite3_stmt* read, const std::vector<bool>& numbers,
+                          std::optional<int> billNoColumn, qint64 rows) {
+  const int columnCount = static_cast<int>(numbers.size());
+  ArrayBatch batch;
+  batch.rows = rows;
+  batch.numbers.resize(numbers.size());
+  batch.texts.resize(numbers.size());
+  for (size_t column = 0; column < numbers.size(); ++column) {
+    if (numbers[column]) {
+      batch.numbers[column].assign(1, '{');
+    } else {
+      batch.texts[column].assign(1, u'{');
+    }
+  }
+  for (qint64 r = 0; r < rows; ++r) {
+    if (sqlite3_step(read) != SQLITE_ROW) FailSqlite(file, QStringLiteral("Cannot read the extract's bills"));
+    for (int column = 0; column < columnCount; ++column) {
+      const auto index = static_cast<size_t>(column);
+      // The type first: asking for the text converts the value.
+      const bool isNull = sqlite3_column_type(read, column) == SQLITE_NULL;
+      if (numbers[index]) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(read, column));
+        const auto length = static_cast<size_t>(sqlite3_column_bytes(read, column));
+        AppendElement(batch.numbers[index], isNull ? nullptr : (text != nullptr ? text : ""), length);
+        if (billNoColumn == column) {
+          batch.lastBill = QString::fromUtf8(text, static_cast<qsizetype>(length));
+          if (r == 0) batch.firstBill = batch.lastBill;
+        }
+      } else {
+        const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(read, column));
+        const auto length = static_cast<size_t>(sqlite3_column_bytes16(read, column)) / sizeof(char16_t);
+        AppendElement(batch.texts[index], isNull ? nullptr : (text != nullptr ? text : u""), length);
+      }
+    }
+  }
+  for (std::string& array : batch.numbers) {
+    if (!array.empty()) array += '}';
+  }
+  for (std::u16string& array : batch.texts) {
+    if (!array.empty()) array += u'}';
+  }
+  return batch;
+}
+
+// Streams the extract's rows into PostgreSQL's ARLMYR, a batch of arrays to a prepared INSERT; the next
+// batch is read from the file while the server writes the one before. Returns the rows.
+qint64 InsertArraysIntoServer(sqlite3* file, const std::vector<BillColumn>& columns, const QSqlDatabase& server,
+                              const CopyProgress& progress) {
+  std::vector<bool> numbers;
+  std::vector<Parameter> parameters;
+  QStringList arrays;
+  for (const BillColumn& column : columns) {
+    numbers.push_back(KindOf(column) != ColumnKind::kText);
+    parameters.push_back(numbers.back() ? Parameter::kDecimalText : Parameter::kText);
+    arrays << QStringLiteral("CAST(? AS %1)").arg(ArrayType(column));
+  }
+  OdbcStatement insert(
+      server,
+      QStringLiteral("INSERT INTO ARLMYR (%1) SELECT * FROM unnest(%2)").arg(ColumnNames(columns), arrays.join(u',')),
+      parameters);
+  const std::optional<int> billNoColumn = ColumnIndex(columns, QLatin1String("Bill_No"));
+  const qint64 total = SqliteCount(file);
+  const SqliteStatement read =
+      PrepareSqlite(file, QStringLiteral("SELECT %1 FROM ARLMYR ORDER BY rowid").arg(ColumnNames(columns)));
+  const auto readNext = [&](qint64 rows) { return ReadArrayBatch(file, read.get(), numbers, billNoColumn, rows); };
+  // One batch read ahead at most: memory stays at two batches whatever the bills.
+  std::future<ArrayBatch> next;
+  if (total > 0) next = std::async(std::launch::async, readNext, std::min(kRowsPerArrayBatch, total));
+  qint64 done = 0;
+  while (done < total) {
+    const ArrayBatch batch = next.get();
+    const qint64 after = done + batch.rows;
+    if (after < total) next = std::async(std::launch::async, readNext, std::min(kRowsPerArrayBatch, total - after));
+    try {
+      for (size_t column = 0; column < columns.size(); ++column) {
+        const int parameter = static_cast<int>(column);
+        if (numbers[column]) {
+          insert.SetDecimalText(parameter, batch.numbers[column]);
+        } else {
+          insert.SetUtf16(parameter, batch.texts[column].data(), batch.texts[column].size());
+        }
+      }
+      insert.Execute();
+    } catch (const DatabaseError& error) {
+      const QString bills = billNoColumn ? QStringLiteral("bills %1 to %2").arg(batch.firstBill, batch.lastBill)
+                                         : QStringLiteral("rows %1 to %2").arg(done + 1).arg(after);
+      throw DatabaseError(DescribedError(QStringLiteral("The server refused %1").arg(bills), error.Message()));
+    }
+    done = after;
+    if (progress) progress(done);
+  }
+  return done;
+}
 
 // Streams the extract's rows into the server's ARLMYR, a batch to a prepared INSERT; returns the rows.
 qint64 InsertIntoServer(sqlite3* file, const std::vector<BillColumn>& columns, const QSqlDatabase& server,
@@ -482,12 +563,8 @@ qint64 InsertIntoServer(sqlite3* file, const std::vector<BillColumn>& columns, c
   const int columnCount = static_cast<int>(columns.size());
   const qint64 total = SqliteCount(file);
   const std::optional<int> billNoColumn = ColumnIndex(columns, QLatin1String("Bill_No"));
-  std::unique_ptr<BatchInsert> insert;
-  if (IsPostgres(server)) {
-    insert = std::make_unique<ArrayInsert>(server, columns);
-  } else {
-    insert = std::make_unique<ValuesInsert>(server, columns);
-  }
+  if (IsPostgres(server)) return InsertArraysIntoServer(file, columns, server, progress);
+  const std::unique_ptr<BatchInsert> insert = std::make_unique<ValuesInsert>(server, columns);
   const SqliteStatement read =
       PrepareSqlite(file, QStringLiteral("SELECT %1 FROM ARLMYR ORDER BY rowid").arg(ColumnNames(columns)));
   qint64 done = 0;
