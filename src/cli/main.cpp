@@ -8,12 +8,14 @@
 #include "config/settings_file.h"
 #include "config/shell_context.h"
 #include "posting/bill_table.h"
+#include "posting/bill_table_copy.h"
 #include "posting/payment_import.h"
 #include "posting/posted_files_log.h"
 #include "reversal/deleted_payment_journal.h"
 #include "posting/posting_report.h"
 #include "posting/posting_report_files.h"
 #include "reversal/payment_reversal.h"
+#include "transfer/extract_check.h"
 #include "transfer/extract_upload.h"
 #include "transfer/new_year_download.h"
 #include "version.h"
@@ -25,6 +27,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringList>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -58,10 +62,14 @@ constexpr const char* kUsage =
     "      print the log of posted payment files as CSV (on a database server, the office's table)\n"
     "  quote BILL [--date mm/dd/yyyy] [--sbl SBL] [--home DIR] [--connect CONN]\n"
     "      what bill BILL (or, with --sbl instead, each bill of the parcel) owes when paid on the date (today)\n"
-    "  upload [--home DIR] [--port P] [--secure ftps|sftp|off] [--ca-file PEM]\n"
-    "      send the extract to the web server with the settings' address and upload account\n"
-    "  new-year [--home DIR] [--port P] [--year YYYY] [--secure ftps|sftp|off] [--ca-file PEM]\n"
-    "      fetch the new year's extract from the server's /Data/ folder; the old one is kept as NAME-YYYY.mdb\n"
+    "  upload [--home DIR] [--connect CONN] [--port P] [--secure ftps|sftp|off] [--ca-file PEM]\n"
+    "      send the extract to the web server with the settings' address and upload account; with the bills on a\n"
+    "      database server, a copy of the extract holding the server's bills as of now\n"
+    "  new-year [--home DIR] [--connect CONN] [--port P] [--year YYYY] [--secure ftps|sftp|off] [--ca-file PEM]\n"
+    "      fetch the new year's extract from the server's /Data/ folder; the old one is kept as NAME-YYYY.mdb;\n"
+    "      a database server gets the new bills, its old ones kept in the table arlmyr_YYYY\n"
+    "  server-load EXTRACT --connect CONN [--replace]\n"
+    "      put the bills of the extract file EXTRACT on a database server, creating its bill table ARLMYR\n"
     "  calc\n"
     "      evaluate penalty and interest rules: tab-separated lines on standard input\n"
     "  --version, --help\n"
@@ -168,6 +176,7 @@ class Arguments {
         {QStringLiteral("sbl"), {QStringLiteral("Quote every bill of this parcel instead of one bill number."), QStringLiteral("SBL")}},
         {QStringLiteral("report"), {QStringLiteral("Where the posting report's CSV goes (its PDF beside it) instead of Pavlon/Reports."), QStringLiteral("PATH")}},
         {QStringLiteral("again"), {QStringLiteral("Post a file that was posted before."), QString()}},
+        {QStringLiteral("replace"), {QStringLiteral("Replace the bills the server's table already holds."), QString()}},
     };
     // clang-format on
     const auto option = kOptions.value(name);
@@ -391,12 +400,13 @@ int Transfer(const QStringList& rest, bool newYear) {
                                         "Fetches the new year's extract from the server's /Data/ folder; the old "
                                         "one is kept as NAME-YYYY.mdb.",
                                         {},
-                                        {"home", "port", "year", "secure", "ca-file"}})
+                                        {"home", "connect", "port", "year", "secure", "ca-file"}})
                            : Arguments({"upload",
                                         "Sends the extract to the web server with the settings' address and "
-                                        "upload account.",
+                                        "upload account; with the bills on a database server, a copy of the "
+                                        "extract holding the server's bills as of now.",
                                         {},
-                                        {"home", "port", "secure", "ca-file"}});
+                                        {"home", "connect", "port", "secure", "ca-file"}});
   if (const auto done = args.Parse(rest)) return *done;
   int status = kSuccess;
   const auto port = args.Whole(QStringLiteral("port"), 0, 1, 65535, status);
@@ -418,16 +428,69 @@ int Transfer(const QStringList& rest, bool newYear) {
   const FtpSecurity security = SecurityFromSettings(context.cSecure, context.cCAFile, context.cHostKey);
   TransferObserver observer;
   observer.step = [](const QString& step) { std::fprintf(stderr, "%s\n", step.toLocal8Bit().constData()); };
+  const QString source = DataSource(args, context.Settings());
   if (newYear) {
     return ReportTransfer(DownloadNewYear({{context.cIP, *port, context.cDnldName, context.cDnldWord, security},
                                            context.cTaxInfo,
                                            context.ExtractPath(),
-                                           *year},
+                                           *year,
+                                           source},
                                           {}, observer));
   }
-  return ReportTransfer(UploadExtract(
-      {{context.cIP, *port, context.cUserName, context.cPassword, security}, context.cTaxInfo, context.ExtractPath()},
-      {}, observer));
+  return ReportTransfer(UploadExtract({{context.cIP, *port, context.cUserName, context.cPassword, security},
+                                       context.cTaxInfo,
+                                       context.ExtractPath(),
+                                       source},
+                                      {}, observer));
+}
+
+int ServerLoad(const QStringList& rest) {
+  Arguments args({"server-load",
+                  "Puts the bills of an extract file on a database server in one transaction: creates the bill "
+                  "table ARLMYR there when it is missing, with the extract's columns (amounts as NUMERIC(12,2)) "
+                  "and its indexes, and loads the rows. A table that holds bills already is refused unless "
+                  "--replace is given.",
+                  {{QStringLiteral("EXTRACT"), QStringLiteral("The extract file (SQLite) whose bills are loaded.")}},
+                  {"connect", "replace"}});
+  if (const auto done = args.Parse(rest)) return *done;
+  if (!args.IsSet(QStringLiteral("connect"))) return args.UsageError(QStringLiteral("--connect CONN is missing"));
+  const QString extract = args.Positional(0);
+  if (const QString problem = ExtractDatabaseProblem(extract); !problem.isEmpty())
+    return Fail(QStringLiteral("%1 cannot be loaded: %2").arg(extract, problem));
+  const QString source = args.Value(QStringLiteral("connect"));
+  if (IsExtractFileSource(source, extract))
+    return Arguments::BadValue(QStringLiteral("--connect names the extract file itself; give the database server"));
+  DatabaseConnection connection;
+  if (QString error = connection.Connect(source); !error.isEmpty())
+    return Fail(QStringLiteral("cannot connect to %1: %2").arg(ShownDataSource(source), error));
+  const QString server = DataSourceLabel(source);
+  // A count rewritten in place on a terminal; a log file or a pipe gets the result line alone.
+  const bool onTerminal = isatty(fileno(stderr)) != 0;
+  const auto clear = [&] {
+    if (onTerminal) std::fputs("\r\033[K", stderr);
+  };
+  const bool replace = args.IsSet(QStringLiteral("replace"));
+  try {
+    const ServerLoadOutcome loaded = LoadExtractIntoServer(
+        extract, connection.Database(), {replace ? ServerBillsHeld::kReplace : ServerBillsHeld::kRefuse, 0},
+        [&](qint64 rows) {
+          if (onTerminal)
+            std::fprintf(stderr, "\rLoading bills into %s: %lld", server.toLocal8Bit().constData(),
+                         static_cast<long long>(rows));
+        });
+    clear();
+    QString text = QStringLiteral("Loaded %1 bills from %2 into %3").arg(loaded.rows).arg(extract, server);
+    if (loaded.created) text += QStringLiteral(" (bill table ARLMYR created)");
+    if (replace && loaded.previousRows > 0) text += QStringLiteral(", replacing %1").arg(loaded.previousRows);
+    std::printf("%s.\n", text.toLocal8Bit().constData());
+    return kSuccess;
+  } catch (const DatabaseError& error) {
+    clear();
+    const QString hint = !replace && error.Message().contains(QLatin1String("already holds"))
+                             ? QStringLiteral("; nothing was loaded (give --replace to replace them)")
+                             : QStringLiteral("; the server's tables are as they were");
+    return Fail(QStringLiteral("%1 into %2: %3%4").arg(extract, server, error.Message(), hint));
+  }
 }
 
 int Calc(const QStringList& rest) {
@@ -462,6 +525,7 @@ int Run(const QStringList& all) {
   if (command == QLatin1String("posted-files")) return PostedFiles(rest);
   if (command == QLatin1String("upload")) return Transfer(rest, false);
   if (command == QLatin1String("new-year")) return Transfer(rest, true);
+  if (command == QLatin1String("server-load")) return ServerLoad(rest);
   if (command.isEmpty()) {
     std::fprintf(stderr, "pavlon-cli: a command is missing\n%s", kUsage);
   } else {

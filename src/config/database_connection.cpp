@@ -238,6 +238,17 @@ QString DataSourceLabel(const QString& source) {
   return ShownDataSource(source);
 }
 
+bool IsExtractFileSource(const QString& source, const QString& extractFile) {
+  if (source.trimmed().isEmpty()) return true;
+  const std::optional<QString> file = SqliteDatabaseFile(source);
+  if (!file) return false;
+  const QFileInfo named(*file);
+  const QFileInfo extract(extractFile);
+  // The same file by another path (a link, "..") is still the extract.
+  return named.absoluteFilePath() == extract.absoluteFilePath() ||
+         (named.exists() && named.canonicalFilePath() == extract.canonicalFilePath());
+}
+
 QString SqliteExtractConnectionString(const QString& databaseFile) {
   return SqliteOptions(QStringLiteral("DRIVER=SQLite3;DATABASE=%1;BigInt=1").arg(databaseFile));
 }

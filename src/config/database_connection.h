@@ -26,6 +26,10 @@ namespace pavlon {
 // own first line, without its bracketed prefixes.
 [[nodiscard]] QString ReadableConnectError(const QString& source, const QString& driverText);
 
+// Whether the data source is the extract file itself (empty counts as that), rather than a
+// database server whose bills a copy of the extract must carry to the web site.
+[[nodiscard]] bool IsExtractFileSource(const QString& source, const QString& extractFile);
+
 // The data source names (user and system) that the ODBC driver manager knows.
 [[nodiscard]] QStringList ListOdbcDataSources();
 

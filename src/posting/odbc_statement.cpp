@@ -128,6 +128,12 @@ void OdbcStatement::SetText(int index, const QString& text) {
   if (text.isNull()) parameters_[static_cast<size_t>(index)].length = SQL_NULL_DATA;
 }
 
+void OdbcStatement::SetUtf16(int index, const char16_t* text, size_t length) {
+  SetBytes(index, text, length * sizeof(SQLWCHAR));
+}
+
+void OdbcStatement::SetNull(int index) { parameters_[static_cast<size_t>(index)].length = SQL_NULL_DATA; }
+
 void OdbcStatement::SetDecimalText(int index, std::string_view text) { SetBytes(index, text.data(), text.size()); }
 
 void OdbcStatement::SetWhole(int index, std::int64_t value) {
@@ -156,20 +162,39 @@ bool OdbcStatement::Fetch() {
 
 std::string OdbcStatement::ReadBytes(int column, short targetType, size_t terminatorSize) {
   std::string value;
+  ReadBytesInto(column, targetType, terminatorSize, value);
+  return value;
+}
+
+void OdbcStatement::ReadBytesInto(int column, short targetType, size_t terminatorSize, std::string& value) {
+  value.clear();
   char chunk[kReadChunkBytes];
+  lastWasNull_ = false;
   for (;;) {
     SQLLEN length = 0;
     const SQLRETURN result =
         SQLGetData(statement_, static_cast<SQLUSMALLINT>(column + 1), targetType, chunk, sizeof chunk, &length);
-    if (result == SQL_NO_DATA) return value;  // the rest of a long value was read by the call before
+    if (result == SQL_NO_DATA) return;  // the rest of a long value was read by the call before
     if (!SQL_SUCCEEDED(result)) Fail(QStringLiteral("Cannot read column %1").arg(column + 1));
-    if (length == SQL_NULL_DATA) return value;
+    if (length == SQL_NULL_DATA) {
+      lastWasNull_ = true;
+      return;
+    }
     const size_t room = sizeof chunk - terminatorSize;
     // A value longer than the chunk comes in pieces; each call returns the next one.
     const bool truncated = length == SQL_NO_TOTAL || static_cast<size_t>(length) > room;
     value.append(chunk, truncated ? room : static_cast<size_t>(length));
-    if (!truncated) return value;
+    if (!truncated) return;
   }
+}
+
+bool OdbcStatement::ReadInto(int column, bool utf16, std::string& into) {
+  if (utf16) {
+    ReadBytesInto(column, SQL_C_WCHAR, sizeof(SQLWCHAR), into);
+  } else {
+    ReadBytesInto(column, SQL_C_CHAR, 1, into);
+  }
+  return !lastWasNull_;
 }
 
 QString OdbcStatement::Text(int column) {
@@ -186,7 +211,8 @@ std::int64_t OdbcStatement::Whole(int column) {
   const SQLRETURN result =
       SQLGetData(statement_, static_cast<SQLUSMALLINT>(column + 1), SQL_C_SBIGINT, &value, sizeof value, &length);
   if (!SQL_SUCCEEDED(result)) Fail(QStringLiteral("Cannot read column %1").arg(column + 1));
-  return length == SQL_NULL_DATA ? 0 : value;
+  lastWasNull_ = length == SQL_NULL_DATA;
+  return lastWasNull_ ? 0 : value;
 }
 
 void OdbcStatement::CloseCursor() { SQLFreeStmt(statement_, SQL_CLOSE); }

@@ -41,6 +41,10 @@ class OdbcStatement {
 
   // Parameters are numbered from 0 in the order of the statement's "?".
   void SetText(int index, const QString& text);
+  // Text in UTF-16 straight from another library's buffer, copied at once; never NULL.
+  void SetUtf16(int index, const char16_t* text, size_t length);
+  // SQL NULL, whatever the parameter's kind.
+  void SetNull(int index);
   void SetDecimalText(int index, std::string_view text);
   void SetWhole(int index, std::int64_t value);
 
@@ -56,6 +60,11 @@ class OdbcStatement {
   [[nodiscard]] QString Text(int column);
   [[nodiscard]] std::string DecimalText(int column);  // the value as the driver writes it in ASCII ("0.1", "1.0e-06")
   [[nodiscard]] std::int64_t Whole(int column);
+  // The column's value into `into`, whose room serves the next value: UTF-16 (native order) or, for
+  // numbers, the driver's ASCII. False for NULL. For the copies, which read many values and keep none.
+  [[nodiscard]] bool ReadInto(int column, bool utf16, std::string& into);
+  // Whether the column read last was NULL, for the copies that keep NULL apart from an empty text.
+  [[nodiscard]] bool WasNull() const { return lastWasNull_; }
   // Ends the current result (if any) so that the statement can run again.
   void CloseCursor();
 
@@ -71,9 +80,11 @@ class OdbcStatement {
   void Bind(int index);
   void SetBytes(int index, const void* bytes, size_t size);
   std::string ReadBytes(int column, short targetType, size_t terminatorSize);
+  void ReadBytesInto(int column, short targetType, size_t terminatorSize, std::string& value);
   [[noreturn]] void Fail(const QString& what);
 
   void* statement_ = nullptr;  // SQLHSTMT
+  bool lastWasNull_ = false;
   std::vector<BoundParameter> parameters_;
 };
 

@@ -1,9 +1,12 @@
 #include "transfer/extract_upload.h"
 
+#include "config/database_connection.h"
+#include "posting/bill_table_copy.h"
 #include "transfer/extract_check.h"
 #include "transfer/extract_names.h"
 #include "transfer/transfer_run.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace pavlon {
@@ -196,6 +199,49 @@ TransferResult StagedUpload::Finish() {
   return result;
 }
 
+// The copy of the local extract that carries a server's bills to the web site. It lies beside the
+// extract (a run cut short leaves it to the next one, which starts afresh) and goes when the upload ends.
+class ServerSnapshotCopy {
+ public:
+  explicit ServerSnapshotCopy(const QString& extract) : path_(extract + QStringLiteral(".snapshot")) {}
+  ~ServerSnapshotCopy() { QFile::remove(path_); }
+  ServerSnapshotCopy(const ServerSnapshotCopy&) = delete;
+  ServerSnapshotCopy& operator=(const ServerSnapshotCopy&) = delete;
+
+  [[nodiscard]] const QString& Path() const { return path_; }
+  // Copies the extract and writes the server's bills into the copy; empty on success, else why not.
+  QString Make(TransferRun& run, const QString& extract, const QString& source);
+  // "N bills from SERVER as of HH:MM:SS"
+  [[nodiscard]] const QString& Contents() const { return contents_; }
+
+ private:
+  QString path_;
+  QString contents_;
+};
+
+QString ServerSnapshotCopy::Make(TransferRun& run, const QString& extract, const QString& source) {
+  const QString server = DataSourceLabel(source);
+  QFile::remove(path_);
+  if (QFile original(extract); !original.copy(path_))
+    return QStringLiteral("cannot copy the extract file %1 to %2: %3").arg(extract, path_, original.errorString());
+  DatabaseConnection connection;
+  if (const QString error = connection.Connect(source); !error.isEmpty())
+    return QStringLiteral("cannot connect to %1: %2").arg(ShownDataSource(source), error);
+  run.Step(QStringLiteral("Reading the bills from %1").arg(server));
+  try {
+    const ServerSnapshot snapshot = WriteServerSnapshot(connection.Database(), path_, [&](qint64 rows) {
+      run.Step(QStringLiteral("Reading the bills from %1: %2 so far").arg(server).arg(rows));
+    });
+    contents_ = QStringLiteral("%1 bills from %2 as of %3")
+                    .arg(snapshot.rows)
+                    .arg(server, snapshot.asOf.toString(QStringLiteral("HH:mm:ss")));
+  } catch (const DatabaseError& error) {
+    return error.Message();
+  }
+  run.Done(QStringLiteral("Wrote %1 into a copy of %2").arg(contents_, QFileInfo(extract).fileName()));
+  return {};
+}
+
 }  // namespace
 
 TransferResult UploadExtract(const UploadRequest& request, const TransferOptions& options,
@@ -217,8 +263,26 @@ TransferResult UploadExtract(const UploadRequest& request, const TransferOptions
                       FtpError::kNotAnExtract, problem, QStringLiteral("Nothing on the server was changed."));
   }
 
+  if (IsExtractFileSource(request.data_source, local.filePath())) {
+    if (std::optional<TransferResult> refused = run.LogOn()) return *refused;
+    return StagedUpload(run, name, local, observer.progress).Run();
+  }
+  // The bills are on a server: the local extract holds none of its postings and must never go as it is.
+  ServerSnapshotCopy copy(local.filePath());
+  if (const QString problem = copy.Make(run, local.filePath(), request.data_source); !problem.isEmpty()) {
+    return run.Failed(QStringLiteral("Could not take the bills from %1, so %2 was not sent")
+                          .arg(DataSourceLabel(request.data_source), name),
+                      FtpError::kDataSource, problem, QStringLiteral("Nothing on the server was changed."));
+  }
   if (std::optional<TransferResult> refused = run.LogOn()) return *refused;
-  return StagedUpload(run, name, local, observer.progress).Run();
+  const QFileInfo sent(copy.Path());
+  TransferResult result = StagedUpload(run, name, sent, observer.progress).Run();
+  if (result.Ok()) {
+    result.bills = copy.Contents();
+    if (result.text.endsWith(u'.')) result.text.chop(1);
+    result.text += QStringLiteral(": %1.").arg(result.bills);
+  }
+  return result;
 }
 
 }  // namespace pavlon

@@ -10,6 +10,7 @@ struct UploadRequest {
   FtpAccount account;     // the upload account (`cUserName`, `cPassword`) and `cIP`
   QString file_name;      // `cTaxInfo`: the server copy's name in the login folder
   QString local_extract;  // the extract's path in the program's Pavlon folder
+  QString data_source;    // where the bills are: a server's DSN or connection string; empty for the extract itself
 };
 
 // Replaces the server's copy of the extract, the file named `file_name` in
@@ -20,7 +21,13 @@ struct UploadRequest {
 // A failure before the new copy is in place keeps (or puts back) the previous
 // copy and removes the ".part" file; the result's text says what the server
 // holds. A missing or unusable local extract (see extract_check.h) fails
-// before connecting. Passing failures are repeated within the retry policy; a
+// before connecting.
+//
+// When the bills are on a database server, the file sent is a copy of the local
+// extract whose ARLMYR holds the server's rows as one consistent snapshot (see
+// bill_table_copy.h): the web site gets every posting, in the extract's own
+// tables and column types. The local extract is not changed, and a failure to
+// make the copy changes nothing on the web server. Passing failures are repeated within the retry policy; a
 // refusal is not.
 [[nodiscard]] TransferResult UploadExtract(const UploadRequest& request, const TransferOptions& options = {},
                                            const TransferObserver& observer = {});

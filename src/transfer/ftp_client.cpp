@@ -471,6 +471,7 @@ bool FtpStatus::IsPermanent() const {
     case FtpError::kLocalFile:
     case FtpError::kCancelled:
     case FtpError::kNotAnExtract:
+    case FtpError::kDataSource:
     case FtpError::kNotSecure:
     case FtpError::kNotTrusted: return true;
   }

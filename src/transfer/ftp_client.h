@@ -67,6 +67,7 @@ enum class FtpError {
   kCancelled,       // the progress callback asked to stop
   kIncomplete,      // the server holds fewer or more bytes than were sent
   kNotAnExtract,    // the file is not a usable extract database (see extract_check.h)
+  kDataSource,      // the bills could not be copied between the database server and the extract
   kNotSecure,       // the server offers no TLS though FTPS was asked: nothing, no password, was sent
   kNotTrusted,      // the server's certificate or host key does not verify: nothing was sent
 };

@@ -1,5 +1,6 @@
 #include "transfer/my_ftp_new_yr_win.h"
 
+#include "posting/bill_table_copy.h"
 #include "transfer/extract_names.h"
 #include "transfer/new_year_download.h"
 
@@ -14,6 +15,7 @@ MyFTPNewYrWin::MyFTPNewYrWin(ShellContext& owner, TransferSettings settings, QWi
     : MyFTPwin(owner, std::move(settings), parent) {}
 
 void MyFTPNewYrWin::PostInit() {
+  ShowBillsSource(QStringLiteral("Bills into: %1"));
   FillEdit(owner_.cIP, settings_key::kIP, kIP);
   FillEdit(owner_.cTaxInfo, settings_key::kTaxInfo, kFileName);
   FillEdit(owner_.cDnldName, settings_key::kDownLdName, kUserName);
@@ -34,9 +36,15 @@ bool MyFTPNewYrWin::ConfirmReplacement() {
       QFileInfo::exists(owner_.ExtractPath())
           ? QStringLiteral("The current extract is kept as %1.").arg(YearArchiveName(name, CalendarYear()))
           : QStringLiteral("There is no current extract to keep.");
-  return owner_.Platform().AskYesNo(
-      windowTitle(),
-      QStringLiteral("Fetch the new year's %1 from %2 and use it from now on?\n\n%3").arg(name, hIP().trimmed(), kept));
+  const QString server =
+      BillsSource().isEmpty()
+          ? QString()
+          : QStringLiteral("\n\nThe bills on %1 are replaced by the new year's; its current bills are kept in the "
+                           "table %2.")
+                .arg(BillsSourceLabel(), YearBillTableName(CalendarYear()));
+  return owner_.Platform().AskYesNo(windowTitle(),
+                                    QStringLiteral("Fetch the new year's %1 from %2 and use it from now on?\n\n%3%4")
+                                        .arg(name, hIP().trimmed(), kept, server));
 }
 
 void MyFTPNewYrWin::PushButton1() {
@@ -46,7 +54,7 @@ void MyFTPNewYrWin::PushButton1() {
   owner_.cDnldName = hUserName();
   owner_.cDnldWord = hPassword();
   owner_.SaveParameters();
-  const NewYearRequest request{Account(), owner_.cTaxInfo, owner_.ExtractPath(), CalendarYear()};
+  const NewYearRequest request{Account(), owner_.cTaxInfo, owner_.ExtractPath(), CalendarYear(), BillsSource()};
   RunTransfer([&](const TransferObserver& observer) { return DownloadNewYear(request, settings_.options, observer); });
 }
 
@@ -55,8 +63,9 @@ QString MyFTPNewYrWin::SuccessText(const TransferResult& result) const {
       result.archive.isEmpty()
           ? QStringLiteral("There was no previous extract to keep.")
           : QStringLiteral("The previous extract is kept as %1.").arg(QDir::toNativeSeparators(result.archive));
-  return QStringLiteral("Fetched the new %1 (%2) from %3.\n\n%4")
-      .arg(result.caption, TransferSizeText(result.bytes), result.server, kept);
+  const QString loaded = result.bills.isEmpty() ? QString() : QStringLiteral("\n\n%1.").arg(result.bills);
+  return QStringLiteral("Fetched the new %1 (%2) from %3.\n\n%4%5")
+      .arg(result.caption, TransferSizeText(result.bytes), result.server, kept, loaded);
 }
 
 }  // namespace pavlon

@@ -2,6 +2,9 @@
 
 #include "transfer/extract_upload.h"
 
+#include "config/database_connection.h"
+
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -66,6 +69,7 @@ const DialogTemplate& MyFTPwinTemplate() {
           {101, ControlKind::Edit, "hUserName", "", {102, 73, 167, 13}, kEdit},
           {105, ControlKind::FixedText, "FixedText4", "Password", {16, 98, 80, 13}, kRightAligned},
           {102, ControlKind::Edit, "hPassword", "", {102, 98, 167, 13}, kEdit},
+          {109, ControlKind::FixedText, "BillsFrom", "", {16, 122, 250, 13}, 0},
           {107, ControlKind::PushButton, "PushButton1", "Send File", {200, 144, 66, 24}, kTabStop},
       }};
   return kTemplate;
@@ -85,7 +89,22 @@ void MyFTPwin::FillEdit(QString& field, const char* key, int editId) {
   SetEditText(editId, field);
 }
 
+QString MyFTPwin::BillsSource() const {
+  const QString source = owner_.cLastFile.trimmed();
+  return IsExtractFileSource(source, owner_.ExtractPath()) ? QString() : source;
+}
+
+QString MyFTPwin::BillsSourceLabel() const {
+  const QString source = BillsSource();
+  return source.isEmpty() ? QStringLiteral("Extract: %1").arg(owner_.cTaxInfo.trimmed()) : DataSourceLabel(source);
+}
+
+void MyFTPwin::ShowBillsSource(const QString& words) {
+  if (auto* label = qobject_cast<QLabel*>(Control(kBillsFrom))) label->setText(words.arg(BillsSourceLabel()));
+}
+
 void MyFTPwin::PostInit() {
+  ShowBillsSource(QStringLiteral("Bills from: %1"));
   FillEdit(owner_.cIP, settings_key::kIP, kIP);
   FillEdit(owner_.cTaxInfo, settings_key::kTaxInfo, kFileName);
   FillEdit(owner_.cUserName, settings_key::kUserName, kUserName);
@@ -140,7 +159,9 @@ void MyFTPwin::Report(const TransferResult& result) {
 }
 
 QString MyFTPwin::SuccessText(const TransferResult& result) const {
-  return QStringLiteral("Sent %1 (%2) to %3.").arg(result.caption, TransferSizeText(result.bytes), result.server);
+  const QString sent =
+      QStringLiteral("Sent %1 (%2) to %3.").arg(result.caption, TransferSizeText(result.bytes), result.server);
+  return result.bills.isEmpty() ? sent : sent + QStringLiteral("\n\nIt holds %1.").arg(result.bills);
 }
 
 void MyFTPwin::PushButton1() {
@@ -148,7 +169,7 @@ void MyFTPwin::PushButton1() {
   owner_.cUserName = hUserName();
   owner_.cPassword = hPassword();
   owner_.SaveParameters();
-  const UploadRequest request{Account(), owner_.cTaxInfo, owner_.ExtractPath()};
+  const UploadRequest request{Account(), owner_.cTaxInfo, owner_.ExtractPath(), BillsSource()};
   RunTransfer([&](const TransferObserver& observer) { return UploadExtract(request, settings_.options, observer); });
 }
 

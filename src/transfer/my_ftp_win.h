@@ -28,7 +28,7 @@ struct TransferSettings {
 class MyFTPwin : public TemplateWindow {
   Q_OBJECT
  public:
-  enum ControlId { kIP = 100, kUserName = 101, kPassword = 102, kFileName = 106, kSend = 107 };
+  enum ControlId { kIP = 100, kUserName = 101, kPassword = 102, kFileName = 106, kSend = 107, kBillsFrom = 109 };
 
   MyFTPwin(ShellContext& owner, TransferSettings settings, QWidget* parent = nullptr);
 
@@ -43,6 +43,11 @@ class MyFTPwin : public TemplateWindow {
   [[nodiscard]] QString hPassword() const { return EditText(kPassword); }
   QString hPassword(const QString& value) { return SetEditText(kPassword, value); }
 
+  // The data source in use, which the bills are taken from (or loaded into): empty for the extract itself.
+  [[nodiscard]] QString BillsSource() const;
+  // "Extract: NAME" or the server's name, as the status bar shows it.
+  [[nodiscard]] QString BillsSourceLabel() const;
+
   // The outcome of the last press, for whoever drives the window.
   [[nodiscard]] const TransferResult& LastResult() const { return lastResult_; }
 
@@ -50,6 +55,8 @@ class MyFTPwin : public TemplateWindow {
   virtual void PushButton1();
 
  protected:
+  // Shows which data source the window takes the bills from.
+  void ShowBillsSource(const QString& words);
   // Fills a main-window field from the settings file when it is blank, then shows it in its edit.
   void FillEdit(QString& field, const char* key, int editId);
   [[nodiscard]] FtpAccount Account() const;

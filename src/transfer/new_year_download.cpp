@@ -1,5 +1,7 @@
 #include "transfer/new_year_download.h"
 
+#include "config/database_connection.h"
+#include "posting/bill_table_copy.h"
 #include "transfer/extract_check.h"
 #include "transfer/extract_names.h"
 #include "transfer/transfer_run.h"
@@ -54,6 +56,41 @@ Placement PutDownloadInPlace(TransferRun& run, const LocalFiles& files, const QS
   return {{}, had_extract};
 }
 
+// Takes the new extract out of use again after the server refused its bills; empty when the
+// previous extract is back in its place, else what is left where.
+QString UndoPlacement(const LocalFiles& files, bool archived, const QString& archive_name) {
+  if (!QFile::remove(files.extract))
+    return QStringLiteral("The new extract %1 could not be taken out of use again").arg(files.extract);
+  if (archived && !QFile::rename(files.archive, files.extract)) {
+    return QStringLiteral("The previous extract could not be put back: it is kept as %1; rename it to %2")
+        .arg(archive_name, files.extract);
+  }
+  return {};
+}
+
+// Loads the new extract's bills into the server, keeping its current ones by the archive's year.
+// Empty on success with `contents` saying what moved, else why not.
+QString LoadIntoServer(TransferRun& run, const NewYearRequest& request, const QString& extract, QString& contents) {
+  const QString server = DataSourceLabel(request.data_source);
+  DatabaseConnection connection;
+  if (const QString error = connection.Connect(request.data_source); !error.isEmpty())
+    return QStringLiteral("cannot connect to %1: %2").arg(ShownDataSource(request.data_source), error);
+  run.Step(QStringLiteral("Loading the new year's bills into %1").arg(server));
+  try {
+    const ServerLoadOutcome loaded = LoadExtractIntoServer(
+        extract, connection.Database(), {ServerBillsHeld::kKeepAsYear, request.calendar_year}, [&](qint64 rows) {
+          run.Step(QStringLiteral("Loading the new year's bills into %1: %2 so far").arg(server).arg(rows));
+        });
+    contents = QStringLiteral("%1 bills loaded into %2").arg(loaded.rows).arg(server);
+    if (!loaded.keptIn.isEmpty())
+      contents += QStringLiteral(", its previous %1 kept in %2").arg(loaded.previousRows).arg(loaded.keptIn);
+  } catch (const DatabaseError& error) {
+    return error.Message();
+  }
+  run.Done(QStringLiteral("%1").arg(contents));
+  return {};
+}
+
 }  // namespace
 
 TransferResult DownloadNewYear(const NewYearRequest& request, const TransferOptions& options,
@@ -104,6 +141,20 @@ TransferResult DownloadNewYear(const NewYearRequest& request, const TransferOpti
   if (!placed.problem.isEmpty()) return run.Failed(placed.problem, FtpError::kLocalFile, {});
   run.Done(QStringLiteral("Put the new %1 in place").arg(name));
 
+  QString loaded;
+  if (!IsExtractFileSource(request.data_source, files.extract)) {
+    if (const QString problem = LoadIntoServer(run, request, files.extract, loaded); !problem.isEmpty()) {
+      const QString undone = UndoPlacement(files, placed.archived, archive_name);
+      return run.Failed(QStringLiteral("Could not load the new year's bills into %1, so the new %2 was not put to use")
+                            .arg(DataSourceLabel(request.data_source), name),
+                        FtpError::kDataSource, problem,
+                        undone.isEmpty() ? QStringLiteral("The server's bills, the local extract and %1 on %2 are "
+                                                          "as they were.")
+                                               .arg(source, run.Host())
+                                         : undone);
+    }
+  }
+
   const QString marked = FetchedRemoteName(name);
   run.Step(QStringLiteral("Renaming %1 to %2 on %3").arg(source, marked, run.Host()));
   const FtpStatus renamed = run.Repeat([&] { return run.Client().RenameFile(source, marked); });
@@ -115,6 +166,11 @@ TransferResult DownloadNewYear(const NewYearRequest& request, const TransferOpti
   TransferResult result = run.Succeeded(
       QStringLiteral("Fetched the new %1 (%2 bytes) from %3; %4.").arg(name, bytes, run.Host(), kept), size);
   if (placed.archived) result.archive = files.archive;
+  if (!loaded.isEmpty()) {
+    result.bills = loaded;
+    result.text.chop(1);
+    result.text += QStringLiteral("; %1.").arg(loaded);
+  }
   if (!renamed.Ok()) {
     result.error = renamed.error;
     result.reason = renamed.Reason();

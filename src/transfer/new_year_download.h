@@ -11,6 +11,7 @@ struct NewYearRequest {
   QString file_name;      // `cTaxInfo`, e.g. "TaxInfoVellmark.mdb"
   QString local_extract;  // the extract's path in the program's Pavlon folder; the year archive goes beside it
   int calendar_year = 0;  // the year of today's date, which names the archive
+  QString data_source;    // where the bills are: a server's DSN or connection string; empty for the extract itself
 };
 
 // Fetches the new year's extract "/Data/" + F from the server and keeps the
@@ -24,6 +25,12 @@ struct NewYearRequest {
 // is thrown away and changes nothing, here or on the server. Only after the
 // new extract is in place is the server's copy renamed to its fetched name;
 // if that last rename fails the result is still a success, with a warning.
+//
+// When the bills are on a database server, the new extract's bills are loaded
+// into it once the extract is in place, in one transaction, the server's
+// current bills kept in the table arlmyr_YYYY (see bill_table_copy.h). If the
+// server refuses, the previous extract is put back and the server's copy is
+// not marked fetched: everything is as it was, and the year can be tried again.
 [[nodiscard]] TransferResult DownloadNewYear(const NewYearRequest& request, const TransferOptions& options = {},
                                              const TransferObserver& observer = {});
 

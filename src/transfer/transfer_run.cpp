@@ -27,7 +27,8 @@ TransferFailure FailureOf(FtpError error, bool logged_on) {
     case FtpError::kIncomplete:
     case FtpError::kNotSecure:
     case FtpError::kNotTrusted: return TransferFailure::kUntrusted;
-    case FtpError::kNotAnExtract: break;
+    case FtpError::kNotAnExtract:
+    case FtpError::kDataSource: break;
   }
   return TransferFailure::kOther;
 }

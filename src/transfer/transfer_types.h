@@ -76,6 +76,8 @@ struct [[nodiscard]] TransferResult {
   QString server;     // the server as addressed: the host, with ":port" when the port is not 21
   qint64 bytes = -1;  // the size of the file sent or fetched; -1 when none moved
   QString archive;    // the new year only: where the previous local extract is kept, empty when there was none
+  QString bills;      // with a database server: what moved, "N bills from SERVER as of HH:MM:SS" (upload)
+                      // or "N bills loaded into SERVER; ..." (new year); empty for the extract file alone
 
   [[nodiscard]] bool Ok() const { return outcome == TransferOutcome::kOk; }
 };

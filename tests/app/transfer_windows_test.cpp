@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -142,6 +143,32 @@ class TransferWindowsTest : public QObject {
         QTest::keyClicks(edit, QString(120, 'k'));
         QCOMPARE(edit->text(), QString(99, 'k'));
       }
+      window_->MdiArea()->closeAllSubWindows();
+    }
+  }
+
+  void bothWindowsNameTheDataSourceOfTheBills() {
+    struct Case {
+      int menuId;
+      QString lastFile;
+      QString shown;
+    };
+    const QString extractSource = window_->Context().cLastFile;
+    const std::vector<Case> cases = {
+        {8675, extractSource, QStringLiteral("Bills from: Extract: TaxInfoVellmark.mdb")},
+        {8677, extractSource, QStringLiteral("Bills into: Extract: TaxInfoVellmark.mdb")},
+        {8675, QStringLiteral("DSN=Pavlon"), QStringLiteral("Bills from: Pavlon")},
+        {8677, QStringLiteral("DRIVER={PostgreSQL Unicode};Servername=db;PWD=secret"),
+         QStringLiteral("Bills into: DRIVER={PostgreSQL Unicode};Servername=db;PWD=****")},
+    };
+    for (const Case& c : cases) {
+      window_->Context().cLastFile = c.lastFile;
+      Trigger(c.menuId);
+      auto* transfer = OpenChild<MyFTPwin>();
+      QVERIFY(transfer);
+      auto* label = qobject_cast<QLabel*>(transfer->Control(MyFTPwin::kBillsFrom));
+      QVERIFY(label);
+      QCOMPARE(label->text(), c.shown);
       window_->MdiArea()->closeAllSubWindows();
     }
   }
