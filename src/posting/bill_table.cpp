@@ -240,14 +240,17 @@ RowKey PackedCtid(const QString& ctid) {
 QString CtidText(RowKey row) { return QStringLiteral("(%1,%2)").arg(row / kCtidItems).arg(row % kCtidItems); }
 
 // A page of the table's blocks on a server starts small and then takes as many blocks as
-// held about kUnpaidBillsPerPage unpaid rows in the pages before: unpaid rows may be dense
-// or sparse, and one page's rows stay locked until its transaction ends.
+// held about kUnpaidBillsPerPage unpaid rows in the page before: unpaid rows may be dense
+// or sparse, and one page's rows stay locked (and held in memory) until its transaction
+// ends. It grows at most fourfold from one page to the next, so that a run of paid bills
+// before a dense stretch of unpaid ones never makes one page of half the table.
 constexpr qint64 kFirstBlocksPerPage = 64;
 constexpr qint64 kMostBlocksPerPage = qint64{1} << 20;
+constexpr qint64 kMostPageGrowth = 4;
 
 qint64 NextBlocksPerPage(qint64 blocks, qint64 rows) {
-  const qint64 next = rows == 0 ? blocks * 2 : blocks * BillTable::kUnpaidBillsPerPage / rows;
-  return std::clamp<qint64>(next, 1, kMostBlocksPerPage);
+  const qint64 aimed = rows == 0 ? blocks * kMostPageGrowth : blocks * BillTable::kUnpaidBillsPerPage / rows;
+  return std::clamp<qint64>(std::min(aimed, blocks * kMostPageGrowth), 1, kMostBlocksPerPage);
 }
 
 // Closes a statement's result however its reading ends, so that no read is left holding a lock.
