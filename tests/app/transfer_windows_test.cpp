@@ -159,7 +159,7 @@ class TransferWindowsTest : public QObject {
         {8677, extractSource, QStringLiteral("Bills into: Extract: TaxInfoVellmark.mdb")},
         {8675, QStringLiteral("DSN=Pavlon"), QStringLiteral("Bills from: Pavlon")},
         {8677, QStringLiteral("DRIVER={PostgreSQL Unicode};Servername=db;PWD=secret"),
-         QStringLiteral("Bills into: DRIVER={PostgreSQL Unicode};Servername=db;PWD=****")},
+         QStringLiteral("Bills into: Server on db")},
     };
     for (const Case& c : cases) {
       window_->Context().cLastFile = c.lastFile;
