@@ -135,7 +135,9 @@ QString PostgresOptions(const QString& source) {
 // SQLite's page cache of a connection, in KiB: 2 MB by default, far less than a
 // batch of postings or amounts due touches in an extract whose rows are not in
 // bill-number order, so that the file would be read and journaled many times over.
-constexpr int kSqlitePageCacheKiB = 64 * 1024;
+// 32 MB is as fast as more on a million bills in either order, and keeps memory the
+// same at any size of extract.
+constexpr int kSqlitePageCacheKiB = 32 * 1024;
 
 bool IsDbms(const QSqlDatabase& db, QLatin1String name) {
   try {
