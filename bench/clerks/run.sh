@@ -22,24 +22,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j2 --target pavlon-cli >/dev/null
 programs=("now=$PWD/build/bin/pavlon-cli")
 [ -n "${BEFORE_CLI:-}" ] && programs+=("before=$BEFORE_CLI")
-work=$(mktemp -d)
-chmod 755 "$work"
-pgbin=/usr/lib/postgresql/15/bin
-[ -x "$pgbin/initdb" ] || pgbin=/usr/local/bin
-as_server() { if [ "$(id -u)" = 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
-cleanup() {
-  [ -f "$work/pg/data/postmaster.pid" ] && as_server "$pgbin/pg_ctl" -D "$work/pg/data" -m immediate -w stop >/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/pg/sock" && chmod 777 "$work/pg" "$work/pg/sock"
-as_server "$pgbin/initdb" -D "$work/pg/data" -A trust -U pavlon -E UTF8 --no-sync >/dev/null
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-as_server "$pgbin/pg_ctl" -D "$work/pg/data" -l "$work/pg/log" -w start \
-  -o "-k $work/pg/sock -c listen_addresses='' -p $port -c fsync=off -c autovacuum=off" >/dev/null
-psql_run() { PGOPTIONS=--client-min-messages=warning psql -h "$work/pg/sock" -p "$port" -U pavlon -d postgres -X -q -A -t -v ON_ERROR_STOP=1 "$@"; }
-pg_odbc="DRIVER={PostgreSQL Unicode};Servername=$work/pg/sock;Port=$port;Database=postgres;UID=pavlon"
+source bench/lib/cluster.sh
+# No autovacuum: the VACUUM of the third measurement is the only one, run on purpose.
+start_cluster -c autovacuum=off
 
 # Peak resident memory of a command in MiB, into $mib; its exit status into $status.
 peak() {
@@ -48,7 +33,7 @@ peak() {
   mib=$(($(tail -1 "$work/time.log") / 1024))
 }
 
-pg_load() { scripts/sample-to-postgres.sh "$1" psql -h "$work/pg/sock" -p "$port" -U pavlon -d postgres; }
+pg_load() { scripts/sample-to-postgres.sh "$1" "${pg_psql[@]}"; }
 pg_rows() { psql_run -c "COPY (SELECT * FROM ARLMYR ORDER BY Bill_No) TO STDOUT"; }
 
 # Seconds of each deletion run one after the other while process $1 lives; prints the longest.

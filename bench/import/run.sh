@@ -22,17 +22,7 @@ before=${BEFORE_CLI:-}
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j2 --target pavlon-cli import_baseline import_floor_libpq >/dev/null
 cli=$PWD/build/bin/pavlon-cli
-work=$(mktemp -d)
-chmod 755 "$work"
-pgbin=/usr/lib/postgresql/15/bin
-[ -x "$pgbin/initdb" ] || pgbin=/usr/local/bin
-# initdb refuses root: the cluster runs as the postgres user then, as in the tests.
-as_server() { if [ "$(id -u)" = 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
-cleanup() {
-  [ -f "$work/pg/data/postmaster.pid" ] && as_server "$pgbin/pg_ctl" -D "$work/pg/data" -m immediate -w stop >/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source bench/lib/cluster.sh
 
 "$cli" sample --home "$work/sample" --bills "$bills" --payments "$payments" >/dev/null
 ordered=$work/sample/Pavlon/TaxInfoVellmark.mdb
@@ -95,18 +85,12 @@ sqlite_backend "SQLite, bill-number order" "$ordered"
 sqlite_backend "SQLite, shuffled order" "$shuffled"
 
 # PostgreSQL: a throw-away cluster on a private socket, as the tests start one.
-mkdir -p "$work/pg/sock" && chmod 777 "$work/pg" "$work/pg/sock"
-as_server "$pgbin/initdb" -D "$work/pg/data" -A trust -U pavlon -E UTF8 --no-sync >/dev/null
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-as_server "$pgbin/pg_ctl" -D "$work/pg/data" -l "$work/pg/log" -w start \
-  -o "-k $work/pg/sock -c listen_addresses='' -p $port -c fsync=off" >/dev/null
-psql_run() { PGOPTIONS=--client-min-messages=warning psql -h "$work/pg/sock" -p "$port" -U pavlon -d postgres -X -q -v ON_ERROR_STOP=1 "$@"; }
+start_cluster
 # The sample's bills, loaded afresh before each run.
 pg_load() {
-  scripts/sample-to-postgres.sh "$ordered" psql -h "$work/pg/sock" -p "$port" -U pavlon -d postgres
+  scripts/sample-to-postgres.sh "$ordered" "${pg_psql[@]}"
 }
 pg_state() { psql_run -c "COPY (SELECT * FROM ARLMYR ORDER BY Bill_No, ctid) TO STDOUT" | md5sum | cut -c1-12; }
-pg_odbc="DRIVER={PostgreSQL Unicode};Servername=$work/pg/sock;Port=$port;Database=postgres;UID=pavlon"
 cli_on_pg() {
   pg_load
   # A fresh program folder: its log of posted files must not refuse the file posted before.

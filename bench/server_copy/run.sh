@@ -17,28 +17,14 @@ bills=${1:-500000}
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j2 --target pavlon-cli server_snapshot >/dev/null
 cli=$PWD/build/bin/pavlon-cli
-work=$(mktemp -d)
-chmod 755 "$work"
-pgbin=/usr/lib/postgresql/15/bin
-[ -x "$pgbin/initdb" ] || pgbin=/usr/local/bin
-as_server() { if [ "$(id -u)" = 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
-cleanup() {
-  [ -f "$work/pg/data/postmaster.pid" ] && as_server "$pgbin/pg_ctl" -D "$work/pg/data" -m immediate -w stop >/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source bench/lib/cluster.sh
 
 "$cli" sample --home "$work/sample" --bills "$bills" --payments 0 >/dev/null
 extract=$work/sample/Pavlon/TaxInfoVellmark.mdb
 
-mkdir -p "$work/pg/sock" && chmod 777 "$work/pg" "$work/pg/sock"
-as_server "$pgbin/initdb" -D "$work/pg/data" -A trust -U pavlon -E UTF8 --no-sync >/dev/null
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-as_server "$pgbin/pg_ctl" -D "$work/pg/data" -l "$work/pg/log" -w start \
-  -o "-k $work/pg/sock -c listen_addresses='' -p $port -c fsync=off" >/dev/null
-psql_cmd=(env PGOPTIONS=--client-min-messages=warning psql -h "$work/pg/sock" -p "$port" -U pavlon -d postgres -X -q -v ON_ERROR_STOP=1)
-psql_run() { "${psql_cmd[@]}" "$@"; }
-odbc="DRIVER={PostgreSQL Unicode};Servername=$work/pg/sock;Port=$port;Database=postgres;UID=pavlon"
+start_cluster
+odbc=$pg_odbc
+psql_cmd=(env PGOPTIONS=--client-min-messages=warning "${pg_psql[@]}" -X -q -v ON_ERROR_STOP=1)
 
 # Runs a command under /usr/bin/time; sets $seconds and $mib.
 measure() {
