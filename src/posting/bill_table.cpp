@@ -195,8 +195,9 @@ inline const QString kWaitingForImportText = QStringLiteral("waiting for another
 // How long a writer that held SQLite's write lock for a while lets go of it, and after how
 // long. A program waiting for the lock tries again every few milliseconds (the SQLite
 // driver's busy handler) or after 100 ms (Patiently), so a pause a little longer than that
-// lets it in; held at most kLongHold at a stretch, a waiting deletion is in within about 2 s.
-constexpr std::chrono::milliseconds kLongHold{1500};
+// lets it in. The import's transactions end after at most 1.5 s, and it pauses before the
+// next once it has held the lock kLongHold: a waiting deletion is in within about 2 s.
+constexpr std::chrono::milliseconds kLongHold{1000};
 constexpr std::chrono::milliseconds kLetWaitersIn{120};
 
 }  // namespace

@@ -46,7 +46,7 @@ inline constexpr int kPostingBatch = 5000;
 // A transaction also ends once it has run this long: while it runs, its rows (on a
 // server) or the whole extract (SQLite) are held against other clerks, and another
 // clerk's import waits for its turn.
-inline constexpr std::chrono::milliseconds kLongestBatch{2000};
+inline constexpr std::chrono::milliseconds kLongestBatch{1500};
 
 // Posts a TCWEBFMA payment file to the bill table, then recomputes the amounts
 // due of every unpaid bill. A file whose first record is not a payment record
