@@ -431,10 +431,11 @@ QString BillTable::StatementText(Statement statement, int rows, std::vector<Para
       return QStringLiteral("SELECT %1,rowid FROM ARLMYR WHERE Bill_No IS NULL AND %2 ORDER BY rowid")
           .arg(QLatin1String(kBillRecordColumns), QLatin1String(kFilterCondition));
     case Statement::kReadFilteredPage:
+      // After the last row read: "Bill_No >= ?" lets an index on the bill number start the read there.
       parameters = kFilterParameterKinds;
       parameters.insert(parameters.end(), {Parameter::kWhole, Parameter::kWhole, Parameter::kWhole});
       return QStringLiteral(
-                 "SELECT %1,rowid FROM ARLMYR WHERE %2 AND (Bill_No > ? OR (Bill_No = ? AND rowid > ?)) "
+                 "SELECT %1,rowid FROM ARLMYR WHERE %2 AND Bill_No >= ? AND (Bill_No > ? OR rowid > ?) "
                  "ORDER BY Bill_No, rowid LIMIT %3")
           .arg(QLatin1String(kBillRecordColumns), QLatin1String(kFilterCondition))
           .arg(kFilteredBillsPerPage);
