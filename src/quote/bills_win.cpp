@@ -180,6 +180,7 @@ BillsWin::BillsWin(ShellContext& context, QWidget* parent)
   view_->setSelectionMode(QAbstractItemView::SingleSelection);
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view_->verticalHeader()->hide();
+  view_->setWordWrap(false);
   summary_ = new QPlainTextEdit(this);
   summary_->setObjectName(QStringLiteral("summary"));
   summary_->setReadOnly(true);
