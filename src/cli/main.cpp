@@ -321,9 +321,9 @@ int DeletePayment(const QStringList& rest) {
 }
 
 // Prints one of the office's records as CSV, read from wherever the data source keeps it.
-int PrintOfficeRecord(const QStringList& rest, Arguments::Syntax syntax,
+int PrintOfficeRecord(const QStringList& rest, const Arguments::Syntax& syntax,
                       const std::function<QString(const ProgramFolder&, const QSqlDatabase&)>& csvOf) {
-  Arguments args(std::move(syntax));
+  Arguments args(syntax);
   if (const auto done = args.Parse(rest)) return *done;
   if (const QString error = args.PrepareHomeFolder(); !error.isEmpty()) return Fail(error);
   DatabaseConnection connection;
