@@ -156,6 +156,12 @@ void StandardShellWindow::BillsRoll() {
     quote->wsBillNo(QString::number(billNo));
     quote->Search();
   });
+  connect(window, &BillsWin::DeletePaymentRequested, this, [this](qint64 billNo) {
+    DeletePaymnt();
+    auto* deletion = qobject_cast<DeletePayWin*>(mdiArea_->subWindowList(QMdiArea::CreationOrder).last()->widget());
+    deletion->wsBillNo(QString::number(billNo));
+    deletion->PushButton1();
+  });
   ShowChild(window);
 }
 

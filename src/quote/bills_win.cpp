@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -192,7 +193,23 @@ BillsWin::BillsWin(ShellContext& context, QWidget* parent)
   connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
     if (index.isValid()) emit QuoteRequested(model_->Line(index.row()).bill.billNo, asOf_->date());
   });
+  connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &BillsWin::UpdateDeleteButton);
+  connect(model_, &QAbstractItemModel::modelReset, this, &BillsWin::UpdateDeleteButton);
+  connect(deletePayment_, &QPushButton::clicked, this, [this] {
+    const int row = SelectedRow();
+    if (row >= 0 && model_->Line(row).paid) emit DeletePaymentRequested(model_->Line(row).bill.billNo);
+  });
   Refresh();
+}
+
+int BillsWin::SelectedRow() const {
+  const QModelIndexList rows = view_->selectionModel()->selectedRows();
+  return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void BillsWin::UpdateDeleteButton() {
+  const int row = SelectedRow();
+  deletePayment_->setEnabled(row >= 0 && model_->Line(row).paid);
 }
 
 QWidget* BillsWin::BuildFilters() {
@@ -216,6 +233,8 @@ QWidget* BillsWin::BuildFilters() {
   asOf_->setCalendarPopup(true);
   asOf_->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
   export_ = new QPushButton(QStringLiteral("Export CSV..."), box);
+  deletePayment_ = new QPushButton(QStringLiteral("Delete Payment..."), box);
+  deletePayment_->setEnabled(false);
   row->addWidget(new QLabel(QStringLiteral("Search"), box));
   row->addWidget(search_, 1);
   row->addWidget(new QLabel(QStringLiteral("Status"), box));
@@ -227,6 +246,7 @@ QWidget* BillsWin::BuildFilters() {
   row->addWidget(new QLabel(QStringLiteral("Amount due as of"), box));
   row->addWidget(asOf_);
   row->addWidget(export_);
+  row->addWidget(deletePayment_);
   for (QLineEdit* edit : {search_, descCode_, school_}) connect(edit, &QLineEdit::returnPressed, this, &BillsWin::Refresh);
   connect(status_, &QComboBox::currentIndexChanged, this, &BillsWin::Refresh);
   connect(asOf_, &QDateEdit::dateChanged, this, &BillsWin::Refresh);

@@ -68,6 +68,7 @@ class BillsWin : public QWidget {
   [[nodiscard]] QLineEdit* SchoolEdit() const { return school_; }
   [[nodiscard]] QDateEdit* AsOfEdit() const { return asOf_; }
   [[nodiscard]] QTableView* View() const { return view_; }
+  [[nodiscard]] QPushButton* DeletePaymentButton() const { return deletePayment_; }
   [[nodiscard]] RollModel& Model() const { return *model_; }
   [[nodiscard]] QString SummaryText() const;
   [[nodiscard]] BillFilter Filter() const;
@@ -86,9 +87,15 @@ class BillsWin : public QWidget {
  signals:
   // A bill double-clicked: its number and the date of the list.
   void QuoteRequested(qint64 billNo, const QDate& asOf);
+  // "Delete Payment..." pressed on a paid bill: its number.
+  void DeletePaymentRequested(qint64 billNo);
 
  private:
   QWidget* BuildFilters();
+  // The selected bill's row, or -1.
+  [[nodiscard]] int SelectedRow() const;
+  // Delete Payment is for a paid bill only.
+  void UpdateDeleteButton();
 
   ShellContext& context_;
   QLineEdit* search_;
@@ -97,6 +104,7 @@ class BillsWin : public QWidget {
   QLineEdit* school_;
   QDateEdit* asOf_;
   QPushButton* export_;
+  QPushButton* deletePayment_;
   QTableView* view_;
   RollModel* model_;
   QPlainTextEdit* summary_;

@@ -3,6 +3,7 @@
 #include "app/empty_shell_menu.h"
 #include "app/standard_shell_window.h"
 #include "quote/payoff_quote_win.h"
+#include "reversal/delete_pay_win.h"
 #include "reversal/delete_sub_form1.h"
 #include "test_extract.h"
 #include "test_platform.h"
@@ -15,6 +16,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -118,6 +120,22 @@ class BillsWinTest : public QObject {
     QVERIFY(quote->CurrentQuote());
     QCOMPARE(quote->CurrentQuote()->bill.billNo, 7);
     QCOMPARE(quote->CurrentQuote()->totalDue.ToFixed(2), std::string("101.00"));
+  }
+
+  void deletePaymentIsForAPaidBillAndOpensItsDeletion() {
+    Shell shell;
+    BillsWin* win = shell.OpenFromMenu();
+    QVERIFY(win);
+    QVERIFY(!win->DeletePaymentButton()->isEnabled());
+    win->View()->selectRow(0);  // unpaid
+    QVERIFY(!win->DeletePaymentButton()->isEnabled());
+    win->View()->selectRow(1);  // paid
+    QVERIFY(win->DeletePaymentButton()->isEnabled());
+    win->DeletePaymentButton()->click();
+    DeletePayWin* deletion = shell.Front<DeletePayWin>();
+    QVERIFY(deletion);
+    QVERIFY(deletion->SelectStatement());
+    QCOMPARE(deletion->SelectStatement()->billNo, 8);
   }
 
   void aLongListIsFetchedAPageAtATime() {
