@@ -17,7 +17,8 @@ QIcon StockButton(int image) {
   const QMap<int, QStyle::StandardPixmap> strip = {
       {1, QStyle::SP_FileIcon},          {2, QStyle::SP_DialogOpenButton},   {3, QStyle::SP_DialogCloseButton},
       {7, QStyle::SP_FileDialogDetailedView}, {120, QStyle::SP_MessageBoxInformation},
-      {121, QStyle::SP_TrashIcon},       {123, QStyle::SP_ArrowUp}};
+      {121, QStyle::SP_TrashIcon},       {123, QStyle::SP_ArrowUp},
+      {124, QStyle::SP_FileDialogListView}};
   // clang-format on
   return QApplication::style()->standardIcon(strip.value(image, QStyle::SP_CustomBase));
 }

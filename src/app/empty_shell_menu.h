@@ -24,11 +24,12 @@ struct MenuItemSpec {
 
 inline constexpr MenuItemSpec kSeparator{"", 0, "", "", "", 0, ""};
 
-inline constexpr std::array<MenuItemSpec, 13> kEmptyShellMenuItems = {{
+inline constexpr std::array<MenuItemSpec, 14> kEmptyShellMenuItems = {{
     {"&Open...\tCtrl+O", 32001, "FileOpen", "Open a file", "File_Open", 2, "Open File"},
     kSeparator,
     {"Delete Payment", 8671, "DeletePaymnt", "", "", 121, "Delete"},
     {"Payoff Quote...", 8672, "QuotePayoff", "Quote the amount due on a date", "", 0, "Payoff Quote"},
+    {"Bills...", 8681, "BillsRoll", "Every bill with its amount due on a date", "", 124, "Bills"},
     kSeparator,
     {"Set Up", 8673, "SetUpParams", "", "", 7, "Set Up"},
     {"Data Source...", 8674, "DataSource", "Connect to another database", "", 0, "Data Source"},
@@ -46,7 +47,7 @@ inline constexpr int kFileMenuId = 8668;
 inline constexpr const char* kFileMenuHelpContext = "File";
 
 // Toolbar buttons by menu id, in order; 0 is a gap.
-inline constexpr std::array<int, 11> kToolbarButtons = {32001, 0, 8671, 0, 8673, 0, 8675, 0, 8677, 8679, 8680};
+inline constexpr std::array<int, 12> kToolbarButtons = {32001, 0, 8671, 8681, 0, 8673, 0, 8675, 0, 8677, 8679, 8680};
 
 struct AcceleratorSpec {
   const char* keys;

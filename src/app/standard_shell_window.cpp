@@ -5,11 +5,13 @@
 #include "app/help_about.h"
 #include "app/payment_file_posting.h"
 #include "config/set_up_win.h"
+#include "quote/bills_win.h"
 #include "quote/payoff_quote_win.h"
 #include "reversal/delete_pay_win.h"
 #include "transfer/my_ftp_new_yr_win.h"
 
 #include <QCloseEvent>
+#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -139,6 +141,27 @@ void StandardShellWindow::QuotePayoff() {
   auto* window = new PayoffQuoteWin(context_);
   connect(this, &StandardShellWindow::ConnectionChanged, window, &PayoffQuoteWin::ForgetListOfAnotherConnection);
   connect(mdiArea_, &QMdiArea::subWindowActivated, window, &PayoffQuoteWin::ForgetListOfAnotherConnection);
+  ShowChild(window);
+}
+
+void StandardShellWindow::BillsRoll() {
+  auto* window = new BillsWin(context_);
+  // Another data source has other bills: the list is read again from it.
+  connect(this, &StandardShellWindow::ConnectionChanged, window, &BillsWin::Refresh);
+  // A bill double-clicked opens its payoff quote for the list's date.
+  connect(window, &BillsWin::QuoteRequested, this, [this](qint64 billNo, const QDate& asOf) {
+    QuotePayoff();
+    auto* quote = qobject_cast<PayoffQuoteWin*>(mdiArea_->subWindowList(QMdiArea::CreationOrder).last()->widget());
+    quote->AsOfEdit()->setDate(asOf);
+    quote->wsBillNo(QString::number(billNo));
+    quote->Search();
+  });
+  connect(window, &BillsWin::DeletePaymentRequested, this, [this](qint64 billNo) {
+    DeletePaymnt();
+    auto* deletion = qobject_cast<DeletePayWin*>(mdiArea_->subWindowList(QMdiArea::CreationOrder).last()->widget());
+    deletion->wsBillNo(QString::number(billNo));
+    deletion->PushButton1();
+  });
   ShowChild(window);
 }
 

@@ -52,6 +52,7 @@ class StandardShellWindow : public QMainWindow {
   void FileOpen();
   void DeletePaymnt();
   void QuotePayoff();
+  void BillsRoll();
   void SetUpParams();
   // Reconnects through the data-source prompt; the connection in use stays when it is cancelled.
   void DataSource();

@@ -2,6 +2,7 @@
 #include "cli/calc_command.h"
 #include "cli/console_platform.h"
 #include "cli/quote_command.h"
+#include "cli/roll_command.h"
 #include "cli/sample_data.h"
 #include "config/database_connection.h"
 #include "config/first_start.h"
@@ -62,6 +63,11 @@ constexpr const char* kUsage =
     "      print the log of posted payment files as CSV (on a database server, the office's table)\n"
     "  quote BILL [--date mm/dd/yyyy] [--sbl SBL] [--home DIR] [--connect CONN]\n"
     "      what bill BILL (or, with --sbl instead, each bill of the parcel) owes when paid on the date (today)\n"
+    "  bills [--status all|unpaid|paid] [--as-of mm/dd/yyyy] [--search TEXT] [--desc-code CODE] [--school CODE]\n"
+    "        [--home DIR] [--connect CONN]\n"
+    "      list the bills, by bill number, with what each owes as of the date (today), as tab-separated lines\n"
+    "  summary [--as-of mm/dd/yyyy] [--home DIR] [--connect CONN]\n"
+    "      bills, paid and unpaid, amount due as of the date (today) and percent collected, per tax kind and in all\n"
     "  upload [--home DIR] [--connect CONN] [--port P] [--secure ftps|sftp|off] [--ca-file PEM]\n"
     "      send the extract to the web server with the settings' address and upload account; with the bills on a\n"
     "      database server, a copy of the extract holding the server's bills as of now\n"
@@ -177,6 +183,11 @@ class Arguments {
         {QStringLiteral("report"), {QStringLiteral("Where the posting report's CSV goes (its PDF beside it) instead of Pavlon/Reports."), QStringLiteral("PATH")}},
         {QStringLiteral("again"), {QStringLiteral("Post a file that was posted before."), QString()}},
         {QStringLiteral("replace"), {QStringLiteral("Replace the bills the server's table already holds."), QString()}},
+        {QStringLiteral("as-of"), {QStringLiteral("The day the amounts due are computed for (today)."), QStringLiteral("mm/dd/yyyy")}},
+        {QStringLiteral("status"), {QStringLiteral("Which bills: all (the default), unpaid or paid."), QStringLiteral("STATUS")}},
+        {QStringLiteral("search"), {QStringLiteral("Only bills whose number is TEXT, whose SBL starts with it, or whose owner or street holds it (any case)."), QStringLiteral("TEXT")}},
+        {QStringLiteral("desc-code"), {QStringLiteral("Only bills of this tax kind (DescCode)."), QStringLiteral("CODE")}},
+        {QStringLiteral("school"), {QStringLiteral("Only bills of this school district (SchoolCode)."), QStringLiteral("CODE")}},
     };
     // clang-format on
     const auto option = kOptions.value(name);
@@ -319,9 +330,9 @@ int DeletePayment(const QStringList& rest) {
 }
 
 // Prints one of the office's records as CSV, read from wherever the data source keeps it.
-int PrintOfficeRecord(const QStringList& rest, Arguments::Syntax syntax,
+int PrintOfficeRecord(const QStringList& rest, const Arguments::Syntax& syntax,
                       const std::function<QString(const ProgramFolder&, const QSqlDatabase&)>& csvOf) {
-  Arguments args(std::move(syntax));
+  Arguments args(syntax);
   if (const auto done = args.Parse(rest)) return *done;
   if (const QString error = args.PrepareHomeFolder(); !error.isEmpty()) return Fail(error);
   DatabaseConnection connection;
@@ -379,6 +390,60 @@ int Quote(const QStringList& rest) {
   DatabaseConnection connection;
   if (QString error = Connect(args, connection); !error.isEmpty()) return Fail(error);
   return RunQuoteCommand(connection.Database(), target, *asOf, std::cout, std::cerr);
+}
+
+// The day of --as-of, or today without it; nullopt after a usage error.
+std::optional<Date> AsOfDate(const Arguments& args, int& status) {
+  const QString name = QStringLiteral("as-of");
+  const QDate today = QDate::currentDate();
+  if (!args.IsSet(name)) return Date::FromYmd(today.year(), today.month(), today.day());
+  std::optional<Date> asOf = QuoteDateArgument(args.Value(name));
+  if (!asOf) status = Arguments::BadValue(QStringLiteral("\"%1\" is not a date mm/dd/yyyy").arg(args.Value(name)));
+  return asOf;
+}
+
+int Bills(const QStringList& rest) {
+  Arguments args({"bills",
+                  "Prints the bills, by bill number, as tab-separated lines: each with what it owes as of the date.",
+                  {},
+                  {"status", "as-of", "search", "desc-code", "school", "home", "connect"}});
+  if (const auto done = args.Parse(rest)) return *done;
+  BillFilter filter;
+  if (args.IsSet(QStringLiteral("status"))) {
+    const std::optional<BillFilter::Status> status = BillStatusArgument(args.Value(QStringLiteral("status")));
+    if (!status)
+      return Arguments::BadValue(
+          QStringLiteral("--status takes all, unpaid or paid, not \"%1\"").arg(args.Value(QStringLiteral("status"))));
+    filter.status = *status;
+  }
+  int status = kSuccess;
+  const std::optional<Date> asOf = AsOfDate(args, status);
+  if (!asOf) return status;
+  filter.search = args.Value(QStringLiteral("search"));
+  filter.descCode = args.Value(QStringLiteral("desc-code"));
+  filter.schoolCode = args.Value(QStringLiteral("school"));
+  if (const QString error = args.PrepareHomeFolder(); !error.isEmpty()) return Fail(error);
+  DatabaseConnection connection;
+  if (QString error = Connect(args, connection); !error.isEmpty()) return Fail(error);
+  // Half a million lines go out: C stdio is not used alongside the stream.
+  std::ios::sync_with_stdio(false);
+  return RunBillsCommand(connection.Database(), filter, *asOf, std::cout, std::cerr);
+}
+
+int Summary(const QStringList& rest) {
+  Arguments args({"summary",
+                  "Prints per tax kind, and in all: bills, paid bills and amount paid, unpaid bills, their tax and "
+                  "amount due as of the date, and the percent of the tax collected.",
+                  {},
+                  {"as-of", "home", "connect"}});
+  if (const auto done = args.Parse(rest)) return *done;
+  int status = kSuccess;
+  const std::optional<Date> asOf = AsOfDate(args, status);
+  if (!asOf) return status;
+  if (const QString error = args.PrepareHomeFolder(); !error.isEmpty()) return Fail(error);
+  DatabaseConnection connection;
+  if (QString error = Connect(args, connection); !error.isEmpty()) return Fail(error);
+  return RunSummaryCommand(connection.Database(), *asOf, std::cout, std::cerr);
 }
 
 int ReportTransfer(const TransferResult& result) {
@@ -521,6 +586,8 @@ int Run(const QStringList& all) {
   if (command == QLatin1String("import")) return Import(rest);
   if (command == QLatin1String("delete-payment")) return DeletePayment(rest);
   if (command == QLatin1String("quote")) return Quote(rest);
+  if (command == QLatin1String("bills")) return Bills(rest);
+  if (command == QLatin1String("summary")) return Summary(rest);
   if (command == QLatin1String("journal")) return Journal(rest);
   if (command == QLatin1String("posted-files")) return PostedFiles(rest);
   if (command == QLatin1String("upload")) return Transfer(rest, false);

@@ -11,9 +11,15 @@
 namespace pavlon {
 namespace {
 
+QString NoBillText(const QuoteTarget& target) {
+  return target.billNo > 0 ? QStringLiteral("no bill has the number %1").arg(target.billNo)
+                           : QStringLiteral("no bill has the SBL \"%1\"").arg(target.sbl);
+}
+
+}  // namespace
+
 QString DateField(const Date& date) { return QString::fromStdString(date.Text()); }
 
-// A text column as one field: without its padding, and with no tab or line break to split the line.
 QString TextField(const QString& text) {
   QString field = text.trimmed();
   for (QChar& c : field)
@@ -21,14 +27,7 @@ QString TextField(const QString& text) {
   return field;
 }
 
-QString NoBillText(const QuoteTarget& target) {
-  return target.billNo > 0 ? QStringLiteral("no bill has the number %1").arg(target.billNo)
-                           : QStringLiteral("no bill has the SBL \"%1\"").arg(target.sbl);
-}
-
 void WriteLine(std::ostream& out, const QString& line) { out << line.toStdString() << '\n'; }
-
-}  // namespace
 
 QString QuoteTsvHeader() {
   return QStringLiteral(

@@ -23,6 +23,12 @@ int RunQuoteCommand(const QSqlDatabase& db, const QuoteTarget& target, const Dat
 // The --date value: a real calendar date written mm/dd/yyyy; nullopt for anything else.
 [[nodiscard]] std::optional<Date> QuoteDateArgument(const QString& text);
 
+// A date as one field: mm/dd/yyyy, or empty for no date.
+[[nodiscard]] QString DateField(const Date& date);
+// A text column as one tab-separated field: without its padding, and with no tab or line break to split the line.
+[[nodiscard]] QString TextField(const QString& text);
+void WriteLine(std::ostream& out, const QString& line);
+
 // The line a quote prints as, and the header above the lines.
 [[nodiscard]] QString QuoteTsvHeader();
 [[nodiscard]] QString QuoteTsvLine(const PayoffQuote& quote);

@@ -91,4 +91,16 @@ struct BillRecord {
   QString creditNo;
 };
 
+// Which bills a list of the roll shows. A search matches a bill whose number is the
+// text, whose SBL starts with it, or whose owner or street holds it anywhere, without
+// regard to case; a tax kind or school district matches its code, and an empty one
+// matches every bill.
+struct BillFilter {
+  enum class Status { kAll, kUnpaid, kPaid };
+  Status status = Status::kAll;
+  QString search;
+  QString descCode;
+  QString schoolCode;
+};
+
 }  // namespace pavlon

@@ -161,6 +161,33 @@ QString SetFromValues(std::initializer_list<const char*> columns, int first = 1)
 constexpr const char* kBillRecordColumns =
     "SblPrt,Bill_No,Addr_No,Addr_Name,Paid_Date,TotalTax,Own1,BillAmt,TaxYr,DescCode,SchoolCode,Credit,"
     "FileKey,Penalty,Paid_Flag,Post_Date,Teller,CashAmt,CreditNo";
+constexpr int kBillRecordColumnCount = 19;
+
+// The condition of the filtered reads, with the parameters BindFilter binds: which payment
+// states are wanted (1 for yes), the search (its text; the bill number it is, or -1; and its
+// LIKE pattern three times), the tax kind twice and the school district twice. An empty value
+// leaves its part of the filter out. A flag of blanks or NULL is unpaid, any mark paid.
+constexpr const char* kFilterCondition =
+    "((? = 1 AND COALESCE(TRIM(Paid_Flag), '') = '') OR (? = 1 AND COALESCE(TRIM(Paid_Flag), '') <> '')) "
+    "AND (? = '' OR Bill_No = ? OR LOWER(SblPrt) LIKE ? ESCAPE '!' OR LOWER(Own1) LIKE ? ESCAPE '!' "
+    "OR LOWER(Addr_Name) LIKE ? ESCAPE '!') "
+    "AND (? = '' OR TRIM(DescCode) = ?) AND (? = '' OR TRIM(SchoolCode) = ?)";
+const std::vector<Parameter> kFilterParameterKinds = {
+    Parameter::kWhole, Parameter::kWhole, Parameter::kText, Parameter::kWhole, Parameter::kText,
+    Parameter::kText,  Parameter::kText,  Parameter::kText, Parameter::kText,  Parameter::kText,
+    Parameter::kText};
+constexpr int kFilterParameters = 11;
+
+// The search text as a LIKE pattern, lower case: its own % and _ (and the escape ! itself)
+// stand for themselves; `anywhere` lets it start anywhere in the text, else only at its start.
+QString LikePattern(const QString& search, bool anywhere) {
+  QString escaped;
+  for (const QChar c : search.toLower()) {
+    if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_')) escaped += QLatin1Char('!');
+    escaped += c;
+  }
+  return (anywhere ? QStringLiteral("%") : QString()) + escaped + QStringLiteral("%");
+}
 
 BillRecord ReadBillRecord(OdbcStatement& q) {
   // ODBC reads the columns of a row in increasing order, each once.
@@ -403,6 +430,23 @@ QString BillTable::StatementText(Statement statement, int rows, std::vector<Para
           "BalDue = ?,DueDate = ?,PayDue1 = ?,DueDate1 = ?,PayDue2 = ?,DueDate2 = ? "
           "WHERE Bill_No = ? AND Paid_Flag = 'P' AND COALESCE(SblPrt, '') = ? "
           "AND COALESCE(TaxYr, '') = ?");
+    case Statement::kReadFilteredWithoutNumber:
+      parameters = kFilterParameterKinds;
+      return QStringLiteral("SELECT %1,rowid FROM ARLMYR WHERE Bill_No IS NULL AND %2 ORDER BY rowid")
+          .arg(QLatin1String(kBillRecordColumns), QLatin1String(kFilterCondition));
+    case Statement::kReadFilteredPage:
+      // After the last row read: "Bill_No >= ?" lets an index on the bill number start the read there.
+      parameters = kFilterParameterKinds;
+      parameters.insert(parameters.end(), {Parameter::kWhole, Parameter::kWhole, Parameter::kWhole});
+      return QStringLiteral(
+                 "SELECT %1,rowid FROM ARLMYR WHERE %2 AND Bill_No >= ? AND (Bill_No > ? OR rowid > ?) "
+                 "ORDER BY Bill_No, rowid LIMIT %3")
+          .arg(QLatin1String(kBillRecordColumns), QLatin1String(kFilterCondition))
+          .arg(kFilteredBillsPerPage);
+    case Statement::kReadFiltered:
+      parameters = kFilterParameterKinds;
+      return QStringLiteral("SELECT %1 FROM ARLMYR WHERE %2 ORDER BY Bill_No")
+          .arg(QLatin1String(kBillRecordColumns), QLatin1String(kFilterCondition));
   }
   return {};
 }
@@ -794,6 +838,68 @@ int BillTable::WriteRows(Statement statement, const RowWriter& writer) {
     }
   }
   return changed;
+}
+
+void BillTable::BindFilter(OdbcStatement& query, const BillFilter& filter) {
+  using Status = BillFilter::Status;
+  // A null text would be bound as NULL, which equals nothing; the empty text is meant.
+  const auto text = [](const QString& value) { return value.isNull() ? QStringLiteral("") : value; };
+  const QString search = text(filter.search.trimmed());
+  bool isNumber = false;
+  const qint64 billNo = search.toLongLong(&isNumber);
+  query.SetWhole(0, filter.status != Status::kPaid ? 1 : 0);
+  query.SetWhole(1, filter.status != Status::kUnpaid ? 1 : 0);
+  query.SetText(2, search);
+  query.SetWhole(3, isNumber ? billNo : -1);
+  query.SetText(4, LikePattern(search, false));
+  query.SetText(5, LikePattern(search, true));
+  query.SetText(6, LikePattern(search, true));
+  query.SetText(7, text(filter.descCode.trimmed()));
+  query.SetText(8, text(filter.descCode.trimmed()));
+  query.SetText(9, text(filter.schoolCode.trimmed()));
+  query.SetText(10, text(filter.schoolCode.trimmed()));
+}
+
+void BillTable::ReadFilteredPage(const BillFilter& filter, FilteredBillPages& pages, std::vector<BillRecord>& page) {
+  page.clear();
+  if (pages.atEnd_) return;
+  const auto readRecords = [&](OdbcStatement& query, bool withRow) {
+    ReadRows(query, [&](OdbcStatement& row) {
+      page.push_back(ReadBillRecord(row));
+      if (withRow) pages.lastRow_ = row.Whole(kBillRecordColumnCount);
+      return true;
+    });
+  };
+  try {
+    if (!IsSqlite()) {
+      // Without a rowid to page by, one ordered read; a server's driver fetches it through a cursor.
+      OdbcStatement& query = Prepared(Statement::kReadFiltered);
+      BindFilter(query, filter);
+      readRecords(query, false);
+      pages.atEnd_ = true;
+      return;
+    }
+    if (!pages.withoutNumberRead_) {
+      // Rows without a bill number read as bill 0, ahead of every numbered bill; they are few.
+      pages.withoutNumberRead_ = true;
+      OdbcStatement& query = Prepared(Statement::kReadFilteredWithoutNumber);
+      BindFilter(query, filter);
+      readRecords(query, false);
+      pages.lastBillNo_ = std::numeric_limits<qint64>::min();
+      pages.lastRow_ = std::numeric_limits<RowKey>::min();
+      if (!page.empty()) return;
+    }
+    OdbcStatement& query = Prepared(Statement::kReadFilteredPage);
+    BindFilter(query, filter);
+    query.SetWhole(kFilterParameters, pages.lastBillNo_);
+    query.SetWhole(kFilterParameters + 1, pages.lastBillNo_);
+    query.SetWhole(kFilterParameters + 2, pages.lastRow_);
+    readRecords(query, true);
+    if (!page.empty()) pages.lastBillNo_ = page.back().billNo;
+    pages.atEnd_ = page.size() < static_cast<size_t>(kFilteredBillsPerPage);
+  } catch (const DatabaseError& error) {
+    Rethrow(error, QStringLiteral("Cannot read the bills"));
+  }
 }
 
 std::vector<BillRecord> BillTable::SearchBills(qint64 billNo, const QString& sbl) {

@@ -123,6 +123,26 @@ class BillTable {
   [[nodiscard]] int WriteSchedules(std::span<const ScheduleWrite> writes);
   static constexpr int kSchedulesPerStatement = 1000;
 
+  // Where a paged read of the bills a filter selects stands, in bill-number order; made
+  // at its start, moved on by each page. On SQLite each page is one short statement, so
+  // that a read takes one page's memory whatever the size of the table and never holds
+  // the database for long; elsewhere the one page is the whole read, which a server's
+  // driver fetches through a cursor a part at a time.
+  class FilteredBillPages {
+   public:
+    [[nodiscard]] bool AtEnd() const { return atEnd_; }
+
+   private:
+    friend class BillTable;
+    bool withoutNumberRead_ = false;  // the rows without a bill number, read first (SQLite)
+    bool atEnd_ = false;
+    qint64 lastBillNo_ = 0;
+    RowKey lastRow_ = 0;
+  };
+  static constexpr int kFilteredBillsPerPage = 5000;
+  // The next page of the bills the filter selects, by bill number, into `page`.
+  void ReadFilteredPage(const BillFilter& filter, FilteredBillPages& pages, std::vector<BillRecord>& page);
+
   // The delete-payment search: bills whose number is `billNo` (when above 0) or whose SBL is `sbl`, by bill number.
   [[nodiscard]] std::vector<BillRecord> SearchBills(qint64 billNo, const QString& sbl);
   // Every row with the bill number: one, none, or several where the number is not unique.
@@ -156,8 +176,11 @@ class BillTable {
     kReadBills,
     kListPlaceholder,
     kClearPayment,
+    kReadFilteredWithoutNumber,
+    kReadFilteredPage,
+    kReadFiltered,
   };
-  static constexpr size_t kStatementCount = static_cast<size_t>(Statement::kClearPayment) + 1;
+  static constexpr size_t kStatementCount = static_cast<size_t>(Statement::kReadFiltered) + 1;
   enum class RowIdentity { kRowid, kCtid, kBillNo };
   struct RowIdentitySql;
   // How the database's row identity shows in the recalculation's read and write.
@@ -205,6 +228,8 @@ class BillTable {
   bool IsSqlite() { return Identity() == RowIdentity::kRowid; }
   void ReadUnpaidRows(OdbcStatement& query, std::vector<UnpaidBill>& page);
   void StartUnpaidPages(UnpaidBillPages& pages);
+  // Binds the filter's values from parameter 0 on, in the order of kFilterCondition's "?".
+  static void BindFilter(OdbcStatement& query, const BillFilter& filter);
 
   QSqlDatabase db_;
   LockWait lockWait_;

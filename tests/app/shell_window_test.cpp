@@ -111,6 +111,10 @@ class ShellWindowTest : public QObject {
                            << "Quote the amount due on a date"
                            << "Payoff Quote"
                            << "";
+    QTest::newRow("bills") << "Bills..." << 8681 << "BillsRoll"
+                           << "Every bill with its amount due on a date"
+                           << "Bills"
+                           << "";
     QTest::newRow("sep2") << "" << 0 << ""
                           << ""
                           << ""
@@ -164,9 +168,9 @@ class ShellWindowTest : public QObject {
     QCOMPARE(window.menuBar()->actions().size(), 1);
     QCOMPARE(window.menuBar()->actions().first()->text(), QStringLiteral("&File"));
     const QList<QAction*> items = window.Menu()->FileMenu()->actions();
-    QCOMPARE(items.size(), 14);
-    const int row = QTest::currentDataTag() == QByteArray("about") ? 13 : [&] {
-      static const QList<QByteArray> tags = {"open", "sep1",   "delete", "quote",   "sep2", "setup", "datasource",
+    QCOMPARE(items.size(), 15);
+    const int row = QTest::currentDataTag() == QByteArray("about") ? 14 : [&] {
+      static const QList<QByteArray> tags = {"open", "sep1",   "delete", "quote", "bills", "sep2", "setup", "datasource",
                                              "sep3", "upload", "sep4",   "newyear", "sep5", "exit"};
       return static_cast<int>(tags.indexOf(QTest::currentDataTag()));
     }();
@@ -188,7 +192,7 @@ class ShellWindowTest : public QObject {
     QStringList buttons;
     for (QAction* action : window.Menu()->ToolBar()->actions())
       buttons << (action->isSeparator() ? QStringLiteral("|") : action->toolTip());
-    QCOMPARE(buttons, (QStringList{"Open File", "|", "Delete", "|", "Set Up", "|", "UpLoad to Web", "|", "New Year",
+    QCOMPARE(buttons, (QStringList{"Open File", "|", "Delete", "Bills", "|", "Set Up", "|", "UpLoad to Web", "|", "New Year",
                                    "Close File", "About"}));
   }
 
@@ -207,7 +211,7 @@ class ShellWindowTest : public QObject {
     desk.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(desk.window.get()));
     const QSize room = desk.window->MdiArea()->viewport()->size();
-    for (const char* command : {"DeletePaymnt", "QuotePayoff", "SetUpParams", "UpLoadFile", "StartNewYear"}) {
+    for (const char* command : {"DeletePaymnt", "QuotePayoff", "BillsRoll", "SetUpParams", "UpLoadFile", "StartNewYear"}) {
       desk.window->RunCommand(QString::fromLatin1(command));
       QMdiSubWindow* frame = desk.window->MdiArea()->subWindowList(QMdiArea::CreationOrder).last();
       const QSize shown = frame->size().expandedTo(frame->minimumSizeHint());

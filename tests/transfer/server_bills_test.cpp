@@ -129,7 +129,7 @@ TEST_F(ServerBills, UploadSendsTheServersBillsInACopyOfTheExtract) {
             SqliteRows(Extract(), "SELECT sql FROM sqlite_master WHERE name = 'ARLMYR'"));
   EXPECT_EQ(*ReadFile(Extract()), localBefore) << "the local extract is never changed";
   EXPECT_FALSE(QFile::exists(Extract() + QStringLiteral(".snapshot")));
-  EXPECT_EQ(result.bills.section(u' ', 0, 3).toStdString(), "3 bills from DRIVER={PostgreSQL");
+  EXPECT_EQ(result.bills.section(u' ', 0, 3).toStdString(), "3 bills from Server:");
   EXPECT_TRUE(result.text.contains(QStringLiteral(" as of "))) << result.text.toStdString();
 }
 

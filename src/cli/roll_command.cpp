@@ -1,0 +1,103 @@
+#include "cli/roll_command.h"
+
+#include "cli/quote_command.h"
+#include "core/money_text.h"
+#include "posting/bill_table.h"
+#include "posting/database_error.h"
+
+#include <QStringList>
+
+#include <ostream>
+
+namespace pavlon {
+namespace {
+
+// The house number and the street, as an address line reads.
+QString AddressOf(const BillRecord& bill) {
+  return QStringLiteral("%1 %2").arg(bill.addrNo.trimmed(), bill.addrName.trimmed()).trimmed();
+}
+
+int DatabaseFailed(std::ostream& out, std::ostream& err, const DatabaseError& error) {
+  out.flush();
+  err << "pavlon-cli: " << error.Message().toStdString() << '\n';
+  return 1;
+}
+
+}  // namespace
+
+QString RollTsvHeader() {
+  return QStringLiteral(
+      "bill_no\tsbl\towner\taddress\tdesc_code\ttax_year\tschool\tbill_amt\tcredit\tstatus\tpaid_date\t"
+      "amount_paid\tamount_due\tgood_through");
+}
+
+QString RollTsvLine(const RollLine& line) {
+  const BillRecord& bill = line.bill;
+  return QStringList{QString::number(bill.billNo),
+                     TextField(bill.sblPrt),
+                     TextField(bill.own1),
+                     TextField(AddressOf(bill)),
+                     TextField(bill.descCode),
+                     TextField(bill.taxYr),
+                     TextField(bill.schoolCode),
+                     PlainAmount(bill.billAmt),
+                     PlainAmount(bill.credit),
+                     line.paid ? QStringLiteral("paid") : QStringLiteral("unpaid"),
+                     line.paid ? TextField(PaidDateOf(bill)) : QString(),
+                     PlainAmount(line.amountPaid),
+                     PlainAmount(line.amountDue),
+                     DateField(line.goodThrough)}
+      .join(QLatin1Char('\t'));
+}
+
+QString SummaryTsvHeader() {
+  return QStringLiteral(
+      "desc_code\tbills\tpaid_bills\tpaid_amount\tunpaid_bills\tunpaid_tax\tamount_due\tpercent_collected");
+}
+
+QString SummaryTsvLine(const QString& descCode, const RollTotals& totals) {
+  return QStringList{TextField(descCode),
+                     QString::number(totals.bills),
+                     QString::number(totals.paidBills),
+                     PlainAmount(totals.paidAmount),
+                     QString::number(totals.unpaidBills),
+                     PlainAmount(totals.unpaidTax),
+                     PlainAmount(totals.amountDue),
+                     PlainAmount(totals.PercentCollected())}
+      .join(QLatin1Char('\t'));
+}
+
+std::optional<BillFilter::Status> BillStatusArgument(const QString& text) {
+  if (text == QLatin1String("all")) return BillFilter::Status::kAll;
+  if (text == QLatin1String("unpaid")) return BillFilter::Status::kUnpaid;
+  if (text == QLatin1String("paid")) return BillFilter::Status::kPaid;
+  return std::nullopt;
+}
+
+int RunBillsCommand(const QSqlDatabase& db, const BillFilter& filter, const Date& asOf, std::ostream& out,
+                    std::ostream& err) {
+  try {
+    BillTable table(db);
+    WriteLine(out, RollTsvHeader());
+    ReadRoll(table, filter, asOf, [&](const RollLine& line) { WriteLine(out, RollTsvLine(line)); });
+  } catch (const DatabaseError& error) {
+    return DatabaseFailed(out, err, error);
+  }
+  return 0;
+}
+
+int RunSummaryCommand(const QSqlDatabase& db, const Date& asOf, std::ostream& out, std::ostream& err) {
+  RollSummary summary;
+  try {
+    BillTable table(db);
+    summary = SummarizeRoll(table, BillFilter{}, asOf);
+  } catch (const DatabaseError& error) {
+    return DatabaseFailed(out, err, error);
+  }
+  WriteLine(out, SummaryTsvHeader());
+  for (const auto& [descCode, totals] : summary.byDescCode) WriteLine(out, SummaryTsvLine(descCode, totals));
+  WriteLine(out, SummaryTsvLine(QStringLiteral("ALL"), summary.all));
+  return 0;
+}
+
+}  // namespace pavlon
