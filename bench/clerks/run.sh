@@ -22,7 +22,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j2 --target pavlon-cli >/dev/null
 programs=("now=$PWD/build/bin/pavlon-cli")
 [ -n "${BEFORE_CLI:-}" ] && programs+=("before=$BEFORE_CLI")
-source bench/lib/cluster.sh
+source bench/lib/common.sh
 # No autovacuum: the VACUUM of the third measurement is the only one, run on purpose.
 start_cluster -c autovacuum=off
 

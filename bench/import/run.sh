@@ -22,7 +22,7 @@ before=${BEFORE_CLI:-}
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j2 --target pavlon-cli import_baseline import_floor_libpq >/dev/null
 cli=$PWD/build/bin/pavlon-cli
-source bench/lib/cluster.sh
+source bench/lib/common.sh
 
 "$cli" sample --home "$work/sample" --bills "$bills" --payments "$payments" >/dev/null
 ordered=$work/sample/Pavlon/TaxInfoVellmark.mdb
@@ -33,16 +33,6 @@ sqlite3 "$ordered" .schema | grep -v '^CREATE.*INDEX' | sqlite3 "$shuffled"
 sqlite3 "$shuffled" "ATTACH '$ordered' AS o; INSERT INTO ARLMYR SELECT * FROM o.ARLMYR ORDER BY random();"
 sqlite3 "$ordered" .schema | grep '^CREATE.*INDEX' | sqlite3 "$shuffled"
 
-# Runs a command under /usr/bin/time; sets $seconds and $mib.
-measure() {
-  local log=$work/time.log
-  /usr/bin/time -f '%e %M' -o "$log" "$@" >"$work/out.log" 2>"$work/err.log" || {
-    cat "$work/err.log" >&2
-    exit 1
-  }
-  read -r seconds kib <"$log"
-  mib=$((kib / 1024))
-}
 sqlite_state() { sqlite3 "$1" "SELECT * FROM ARLMYR ORDER BY Bill_No, rowid" | md5sum | cut -c1-12; }
 
 # One pavlon-cli run (the program in $1) on a fresh copy of a SQLite extract ($2).

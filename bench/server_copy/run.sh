@@ -17,7 +17,7 @@ bills=${1:-500000}
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j2 --target pavlon-cli server_snapshot >/dev/null
 cli=$PWD/build/bin/pavlon-cli
-source bench/lib/cluster.sh
+source bench/lib/common.sh
 
 "$cli" sample --home "$work/sample" --bills "$bills" --payments 0 >/dev/null
 extract=$work/sample/Pavlon/TaxInfoVellmark.mdb
@@ -26,16 +26,6 @@ start_cluster
 odbc=$pg_odbc
 psql_cmd=(env PGOPTIONS=--client-min-messages=warning "${pg_psql[@]}" -X -q -v ON_ERROR_STOP=1)
 
-# Runs a command under /usr/bin/time; sets $seconds and $mib.
-measure() {
-  local log=$work/time.log
-  /usr/bin/time -f '%e %M' -o "$log" "$@" >"$work/out.log" 2>"$work/err.log" || {
-    cat "$work/err.log" >&2
-    exit 1
-  }
-  read -r seconds kib <"$log"
-  mib=$((kib / 1024))
-}
 report() {  # name floor-seconds pavlon-seconds pavlon-MiB goal
   awk -v n="$1" -v fs="$2" -v cs="$3" -v cm="$4" -v g="$5" \
     'BEGIN { printf "%-34s floor %6.2f s  pavlon %6.2f s (%4d MiB)  ratio %5.2fx (goal %sx)\n", n, fs, cs, cm, cs / fs, g }'

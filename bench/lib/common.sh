@@ -1,5 +1,6 @@
-# Sourced by the benchmarks: a scratch folder ($work) removed when the script ends, and a
-# throw-away PostgreSQL cluster on a private socket in it, as the tests start one.
+# Sourced by the benchmarks: a scratch folder ($work) removed when the script ends, a
+# measured run, and a throw-away PostgreSQL cluster on a private socket in it, as the tests start one.
+#   measure COMMAND...                     runs it under /usr/bin/time; sets $seconds and $mib (stops at a failure)
 #   start_cluster [-c SETTING=VALUE ...]   starts it (fsync off); sets $port and $pg_odbc
 #   psql_run ARGS...                       psql on its database, quiet, stopping at an error
 #   pg_psql                                the psql command line reaching it, as an array
@@ -25,3 +26,14 @@ start_cluster() {
   pg_odbc="DRIVER={PostgreSQL Unicode};Servername=$work/pg/sock;Port=$port;Database=postgres;UID=pavlon"
 }
 psql_run() { PGOPTIONS=--client-min-messages=warning "${pg_psql[@]}" -X -q -v ON_ERROR_STOP=1 "$@"; }
+
+# Runs a command under /usr/bin/time; sets $seconds and $mib.
+measure() {
+  local log=$work/time.log
+  /usr/bin/time -f '%e %M' -o "$log" "$@" >"$work/out.log" 2>"$work/err.log" || {
+    cat "$work/err.log" >&2
+    exit 1
+  }
+  read -r seconds kib <"$log"
+  mib=$((kib / 1024))
+}
