@@ -20,13 +20,14 @@ TransferFailure FailureOf(FtpError error, bool logged_on) {
     case FtpError::kNotFound:
     case FtpError::kRefused:
     case FtpError::kBusy: return logged_on ? TransferFailure::kFileRefused : TransferFailure::kOther;
+    case FtpError::kNotSecure:
+    case FtpError::kNotTrusted: return TransferFailure::kUntrusted;
+    // Failures of this side, whose text says what went wrong: no server setting to change.
     case FtpError::kBadInput:
     case FtpError::kNotConnected:
     case FtpError::kLocalFile:
     case FtpError::kCancelled:
     case FtpError::kIncomplete:
-    case FtpError::kNotSecure:
-    case FtpError::kNotTrusted: return TransferFailure::kUntrusted;
     case FtpError::kNotAnExtract:
     case FtpError::kDataSource: break;
   }

@@ -70,6 +70,15 @@ TEST_F(TransferReport, AnUnusableLocalExtractIsNoServerFailure) {
   EXPECT_EQ(result.failure, TransferFailure::kOther) << result.text.toStdString();
 }
 
+// A user name that cannot be sent safely is refused on this side: no untrusted server is blamed.
+TEST_F(TransferReport, AnAccountThatCannotBeSentIsNoUntrustedServer) {
+  WriteFile(PavlonFile(kExtractName), ExtractDatabase());
+  const TransferResult result =
+      Run(Engine::kUpload, Account(QStringLiteral("writer\r\nDELE x"), QStringLiteral("s3cret")));
+  EXPECT_FALSE(result.Ok());
+  EXPECT_EQ(result.failure, TransferFailure::kOther) << result.text.toStdString();
+}
+
 TEST_F(TransferReport, AnUploadTellsTheSizeAndTheServer) {
   const QByteArray extract = ExtractDatabase();
   WriteFile(PavlonFile(kExtractName), extract);
