@@ -204,8 +204,8 @@ bool PostPaymentFile(QWidget* owner, ShellContext& context, const QString& fileN
   PostingReport report(&watch);
   ImportOutcome outcome;
   {
-    const RunningWork running(context, {QStringLiteral("Posting %1").arg(QFileInfo(fileName).fileName()),
-                                        [&watch] { watch.Cancel(); }});
+    const RunningWork running(
+        context, {QStringLiteral("Posting %1").arg(QFileInfo(fileName).fileName()), [&watch] { watch.Cancel(); }});
     outcome = RunOnWorkerThread(owner, platform, context.oConn->DataSourceName(), fileName, report, watch);
   }
   if (outcome.notPaymentFile) {

@@ -187,8 +187,9 @@ void StandardShellWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
     return;
   }
-  const QString consequence = work->stop ? QStringLiteral("It is stopped, and what it has not committed is rolled back.")
-                                         : QStringLiteral("It cannot be stopped half-way; Pavlon ends when it is done.");
+  const QString consequence = work->stop
+                                  ? QStringLiteral("It is stopped, and what it has not committed is rolled back.")
+                                  : QStringLiteral("It cannot be stopped half-way; Pavlon ends when it is done.");
   if (!Platform().AskYesNo(QStringLiteral("Close File"),
                            QStringLiteral("%1 is still running. Quit anyway?\n\r%2").arg(work->what, consequence))) {
     event->ignore();

@@ -12,9 +12,9 @@
 #include "posting/bill_table_copy.h"
 #include "posting/payment_import.h"
 #include "posting/posted_files_log.h"
-#include "reversal/deleted_payment_journal.h"
 #include "posting/posting_report.h"
 #include "posting/posting_report_files.h"
+#include "reversal/deleted_payment_journal.h"
 #include "reversal/payment_reversal.h"
 #include "transfer/extract_check.h"
 #include "transfer/extract_upload.h"
@@ -275,7 +275,8 @@ int Import(const QStringList& rest) {
   if (QString error = Connect(args, connection); !error.isEmpty()) return Fail(error);
   // The office's log: on a server, the file is claimed first, so that the check below cannot race another clerk.
   PostedFilesLog log(folder, connection.Database());
-  if (const QString refused = log.Claim(facts); !refused.isEmpty()) return Fail(refused + QStringLiteral(" Not posted."));
+  if (const QString refused = log.Claim(facts); !refused.isEmpty())
+    return Fail(refused + QStringLiteral(" Not posted."));
   // A second posting would bring back a payment deleted since the first.
   try {
     if (const auto earlier = log.LastFinished(facts.fingerprint); earlier && !args.IsSet(QStringLiteral("again")))
@@ -321,8 +322,9 @@ int DeletePayment(const QStringList& rest) {
   if (QString error = Connect(args, connection); !error.isEmpty()) return Fail(error);
 
   ConsolePlatform platform;
-  PaymentReversal reversal(connection.Database(), args.HomeFolder(),
-                           {LockWait{}.giveUpAfter, [&platform](const QString& notice) { platform.ShowNotice(notice); }});
+  PaymentReversal reversal(
+      connection.Database(), args.HomeFolder(),
+      {LockWait{}.giveUpAfter, [&platform](const QString& notice) { platform.ShowNotice(notice); }});
   const DeletionOutcome outcome = reversal.DeletePayment(billNo, QDateTime::currentDateTime());
   if (!outcome.deleted) return Fail(QStringLiteral("%1: %2").arg(outcome.caption, outcome.text));
   std::printf("%s\n%s\n", outcome.caption.toLocal8Bit().constData(), outcome.text.toLocal8Bit().constData());
@@ -346,17 +348,14 @@ int PrintOfficeRecord(const QStringList& rest, const Arguments::Syntax& syntax,
 }
 
 int Journal(const QStringList& rest) {
-  return PrintOfficeRecord(rest,
-                           {"journal", "Prints the journal of deleted payments as CSV.", {}, {"home", "connect"}},
+  return PrintOfficeRecord(rest, {"journal", "Prints the journal of deleted payments as CSV.", {}, {"home", "connect"}},
                            DeletedPaymentsCsv);
 }
 
 int PostedFiles(const QStringList& rest) {
-  return PrintOfficeRecord(rest,
-                           {"posted-files", "Prints the log of posted payment files as CSV.", {}, {"home", "connect"}},
-                           [](const ProgramFolder& folder, const QSqlDatabase& db) {
-                             return PostedFilesLog(folder, db).Csv();
-                           });
+  return PrintOfficeRecord(
+      rest, {"posted-files", "Prints the log of posted payment files as CSV.", {}, {"home", "connect"}},
+      [](const ProgramFolder& folder, const QSqlDatabase& db) { return PostedFilesLog(folder, db).Csv(); });
 }
 
 int Quote(const QStringList& rest) {
@@ -536,13 +535,13 @@ int ServerLoad(const QStringList& rest) {
   };
   const bool replace = args.IsSet(QStringLiteral("replace"));
   try {
-    const ServerLoadOutcome loaded = LoadExtractIntoServer(
-        extract, connection.Database(), {replace ? ServerBillsHeld::kReplace : ServerBillsHeld::kRefuse, 0},
-        [&](qint64 rows) {
-          if (onTerminal)
-            std::fprintf(stderr, "\rLoading bills into %s: %lld", server.toLocal8Bit().constData(),
-                         static_cast<long long>(rows));
-        });
+    const ServerLoadOutcome loaded =
+        LoadExtractIntoServer(extract, connection.Database(),
+                              {replace ? ServerBillsHeld::kReplace : ServerBillsHeld::kRefuse, 0}, [&](qint64 rows) {
+                                if (onTerminal)
+                                  std::fprintf(stderr, "\rLoading bills into %s: %lld",
+                                               server.toLocal8Bit().constData(), static_cast<long long>(rows));
+                              });
     clear();
     QString text = QStringLiteral("Loaded %1 bills from %2 into %3").arg(loaded.rows).arg(extract, server);
     if (loaded.created) text += QStringLiteral(" (bill table ARLMYR created)");

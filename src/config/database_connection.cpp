@@ -123,7 +123,8 @@ constexpr const char* kPostgresRowsPerFetch = "10000";
 // The source with the options this program needs of psqlODBC, where the source does not set them itself.
 QString PostgresOptions(const QString& source) {
   QString options = source;
-  if (!ConnectionStringValue(source, QStringLiteral("Protocol")) && !ConnectionStringValue(source, QStringLiteral("A1")))
+  if (!ConnectionStringValue(source, QStringLiteral("Protocol")) &&
+      !ConnectionStringValue(source, QStringLiteral("A1")))
     options = WithOption(options, QStringLiteral("Protocol"), QString::fromLatin1(kPostgresProtocol));
   if (!ConnectionStringValue(source, QStringLiteral("UseDeclareFetch"))) {
     options = WithOption(options, QStringLiteral("UseDeclareFetch"), QStringLiteral("1"));
@@ -181,9 +182,10 @@ QString DriverFirstLine(const QString& driverText) {
 
 QString ReadableConnectError(const QString& source, const QString& driverText) {
   const QString server = ServerName(source);
-  const QString theServer = server.isEmpty()         ? QStringLiteral("The database server")
-                            : server.startsWith(QLatin1String("on ")) ? QStringLiteral("The database server %1").arg(server)
-                                                       : QStringLiteral("The server %1").arg(server);
+  const QString theServer = server.isEmpty() ? QStringLiteral("The database server")
+                            : server.startsWith(QLatin1String("on "))
+                                ? QStringLiteral("The database server %1").arg(server)
+                                : QStringLiteral("The server %1").arg(server);
   struct Known {
     const char* pattern;  // in the driver's text, case ignored; its first group is the name it refused
     const char* reason;   // %1 the server, %2 that name

@@ -24,8 +24,7 @@ inline constexpr const char* kSecure = "Secure";    // ftps, sftp or off
 inline constexpr const char* kCAFile = "CAFile";    // PEM certificates trusted besides the system's
 inline constexpr const char* kHostKey = "HostKey";  // the SFTP server's host key fingerprint
 // The data sources used before, the latest first, offered again by the data-source prompt.
-inline constexpr std::array<const char*, 4> kUsedSources = {"UsedSource1", "UsedSource2", "UsedSource3",
-                                                            "UsedSource4"};
+inline constexpr std::array<const char*, 4> kUsedSources = {"UsedSource1", "UsedSource2", "UsedSource3", "UsedSource4"};
 }  // namespace settings_key
 
 // The office's own name, printed at the head of a payoff quote: [Office] Name=.

@@ -173,9 +173,8 @@ constexpr const char* kFilterCondition =
     "OR LOWER(Addr_Name) LIKE ? ESCAPE '!') "
     "AND (? = '' OR TRIM(DescCode) = ?) AND (? = '' OR TRIM(SchoolCode) = ?)";
 const std::vector<Parameter> kFilterParameterKinds = {
-    Parameter::kWhole, Parameter::kWhole, Parameter::kText, Parameter::kWhole, Parameter::kText,
-    Parameter::kText,  Parameter::kText,  Parameter::kText, Parameter::kText,  Parameter::kText,
-    Parameter::kText};
+    Parameter::kWhole, Parameter::kWhole, Parameter::kText, Parameter::kWhole, Parameter::kText, Parameter::kText,
+    Parameter::kText,  Parameter::kText,  Parameter::kText, Parameter::kText,  Parameter::kText};
 constexpr int kFilterParameters = 11;
 
 // The search text as a LIKE pattern, lower case: its own % and _ (and the escape ! itself)
@@ -788,9 +787,7 @@ void BillTable::ReadUnpaidPage(UnpaidBillPages& pages, std::vector<UnpaidBill>& 
         pages.blocksPerPage_ = NextBlocksPerPage(end - first, static_cast<qint64>(page.size()));
         break;
       }
-      default:
-        ReadUnpaidRows(query, page);
-        pages.atEnd_ = true;
+      default: ReadUnpaidRows(query, page); pages.atEnd_ = true;
     }
   } catch (const DatabaseError& error) {
     Rethrow(error, pages.lastBillNo_ == 0

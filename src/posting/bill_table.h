@@ -103,11 +103,11 @@ class BillTable {
     friend class BillTable;
     bool started_ = false;
     bool atEnd_ = false;
-    RowKey after_ = 0;           // the last row read (SQLite)
-    qint64 nextBlock_ = 0;       // the first block of the next page (PostgreSQL)
-    qint64 endBlock_ = 0;        // the table's blocks when the read began (PostgreSQL)
-    qint64 blocksPerPage_ = 0;   // grown or shrunk to keep a page near kUnpaidBillsPerPage rows
-    qint64 lastBillNo_ = 0;      // of the last row read, for an error's words
+    RowKey after_ = 0;          // the last row read (SQLite)
+    qint64 nextBlock_ = 0;      // the first block of the next page (PostgreSQL)
+    qint64 endBlock_ = 0;       // the table's blocks when the read began (PostgreSQL)
+    qint64 blocksPerPage_ = 0;  // grown or shrunk to keep a page near kUnpaidBillsPerPage rows
+    qint64 lastBillNo_ = 0;     // of the last row read, for an error's words
   };
   static constexpr int kUnpaidBillsPerPage = 10000;
   // The next page of unpaid bills, in the table's own order, into `page`; call it

@@ -48,9 +48,9 @@ SqliteDb OpenExtract(const QString& path, bool writable) {
                                      writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr);
   SqliteDb db(raw);
   if (opened != SQLITE_OK) {
-    throw DatabaseError(DescribedError(QStringLiteral("Cannot open the extract file %1").arg(path),
-                                       raw ? QString::fromUtf8(sqlite3_errmsg(raw))
-                                           : QString::fromUtf8(sqlite3_errstr(opened))));
+    throw DatabaseError(
+        DescribedError(QStringLiteral("Cannot open the extract file %1").arg(path),
+                       raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QString::fromUtf8(sqlite3_errstr(opened))));
   }
   sqlite3_busy_timeout(raw, kExtractBusyWaitMs);
   sqlite3_exec(raw, kExtractPageCache, nullptr, nullptr, nullptr);
@@ -107,8 +107,8 @@ std::vector<BillColumn> ExtractColumns(sqlite3* db, const QString& path) {
     column.declaredType = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 2)));
     column.notNull = sqlite3_column_int(info.get(), 3) != 0;
     if (!IsPlainName(column.name)) {
-      throw DatabaseError(
-          QStringLiteral("The bill table of %1 has a column named \"%2\", which cannot be copied").arg(path, column.name));
+      throw DatabaseError(QStringLiteral("The bill table of %1 has a column named \"%2\", which cannot be copied")
+                              .arg(path, column.name));
     }
     columns.push_back(column);
   }
@@ -146,8 +146,8 @@ class ServerTransaction {
  public:
   explicit ServerTransaction(const QSqlDatabase& db) : db_(db) {
     if (!db_.transaction())
-      throw DatabaseError(DescribedError(QStringLiteral("Cannot start a transaction on the server"),
-                                         db_.lastError().text()));
+      throw DatabaseError(
+          DescribedError(QStringLiteral("Cannot start a transaction on the server"), db_.lastError().text()));
   }
   ~ServerTransaction() {
     if (!committed_) db_.rollback();
@@ -227,9 +227,9 @@ void CheckWrittenExtract(sqlite3* db, const QString& path, qint64 rows) {
 class IndexesSetAside {
  public:
   explicit IndexesSetAside(sqlite3* db) : db_(db) {
-    const SqliteStatement list = PrepareSqlite(
-        db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
-                           "AND tbl_name = 'ARLMYR' COLLATE NOCASE"));
+    const SqliteStatement list =
+        PrepareSqlite(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                                         "AND tbl_name = 'ARLMYR' COLLATE NOCASE"));
     std::vector<QString> names;
     while (sqlite3_step(list.get()) == SQLITE_ROW) {
       names.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0))));
@@ -282,7 +282,8 @@ ServerSnapshot WriteServerSnapshot(const QSqlDatabase& server, const QString& ex
       }
     }
     if (sqlite3_step(insert.get()) != SQLITE_DONE)
-      FailSqlite(file.get(), QStringLiteral("Cannot write bill row %1 into %2").arg(snapshot.rows + 1).arg(extractFile));
+      FailSqlite(file.get(),
+                 QStringLiteral("Cannot write bill row %1 into %2").arg(snapshot.rows + 1).arg(extractFile));
     sqlite3_reset(insert.get());
     if (++snapshot.rows % kProgressEveryRows == 0 && progress) progress(snapshot.rows);
   };
@@ -441,8 +442,8 @@ QString ArrayType(const BillColumn& column) {
 // texts go as UTF-16, which the driver converts whatever the locale.
 struct ArrayBatch {
   qint64 rows = 0;
-  std::vector<std::string> numbers;       // by column; empty for a text column
-  std::vector<std::u16string> texts;      // by column; empty for a number column
+  std::vector<std::string> numbers;   // by column; empty for a text column
+  std::vector<std::u16string> texts;  // by column; empty for a number column
   QString firstBill;
   QString lastBill;
 };

@@ -62,8 +62,8 @@ OdbcStatement::OdbcStatement(const QSqlDatabase& db, const QString& statement,
   const SQLHDBC connection = ConnectionHandle(db);
   SQLHSTMT handle = SQL_NULL_HSTMT;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &handle)))
-    throw DatabaseError(DescribedError(QStringLiteral("The database refused a statement"),
-                                       DiagnosticText(SQL_HANDLE_DBC, connection)));
+    throw DatabaseError(
+        DescribedError(QStringLiteral("The database refused a statement"), DiagnosticText(SQL_HANDLE_DBC, connection)));
   statement_ = handle;
   if (!SQL_SUCCEEDED(SQLPrepareW(handle, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(statement.utf16())),
                                  static_cast<SQLINTEGER>(statement.size())))) {

@@ -168,8 +168,7 @@ void PaymentImport::PostRecords(FileNew& file, std::string record, ImportOutcome
   CommitBatch(batch, number, outcome);
 }
 
-void PaymentImport::CommitBatch(std::optional<BillTable::Transaction>& batch, qint64 settled,
-                                ImportOutcome& outcome) {
+void PaymentImport::CommitBatch(std::optional<BillTable::Transaction>& batch, qint64 settled, ImportOutcome& outcome) {
   batch->Commit();
   batch.reset();
   outcome.committedRecords = settled;

@@ -117,7 +117,8 @@ PostedFilesLog::~PostedFilesLog() { ReleaseClaim(); }
 std::optional<PostedFileEntry> PostedFilesLog::LastFinished(const QString& fingerprint) const {
   if (fingerprint.isEmpty()) return std::nullopt;
   if (server_) {
-    EnsureOfficeTable(*server_, QLatin1String(kTable), QLatin1String(kCreateTable), Describe(QStringLiteral("Cannot make the log of posted files")));
+    EnsureOfficeTable(*server_, QLatin1String(kTable), QLatin1String(kCreateTable),
+                      Describe(QStringLiteral("Cannot make the log of posted files")));
     QSqlQuery last = RunOfficeStatement(
         *server_,
         QStringLiteral("SELECT %1 FROM pavlon_posted_files WHERE fingerprint = ? AND status = 'finished' "
@@ -140,10 +141,12 @@ std::optional<PostedFileEntry> PostedFilesLog::LastFinished(const QString& finge
 QString PostedFilesLog::Claim(const PaymentFileFacts& file) {
   if (!server_) return {};
   try {
-    EnsureOfficeTable(*server_, QLatin1String(kTable), QLatin1String(kCreateTable), Describe(QStringLiteral("Cannot make the log of posted files")));
+    EnsureOfficeTable(*server_, QLatin1String(kTable), QLatin1String(kCreateTable),
+                      Describe(QStringLiteral("Cannot make the log of posted files")));
     const qint64 key = ClaimKey(file.fingerprint);
-    QSqlQuery taken = RunOfficeStatement(*server_, QStringLiteral("SELECT CASE WHEN pg_try_advisory_lock(?) THEN 1 ELSE 0 END"),
-                                         {key}, QStringLiteral("Cannot claim the payment file %1").arg(file.path));
+    QSqlQuery taken =
+        RunOfficeStatement(*server_, QStringLiteral("SELECT CASE WHEN pg_try_advisory_lock(?) THEN 1 ELSE 0 END"),
+                           {key}, QStringLiteral("Cannot claim the payment file %1").arg(file.path));
     if (!taken.next() || taken.value(0).toInt() != 1) {
       QSqlQuery who = RunOfficeStatement(
           *server_,
@@ -190,16 +193,23 @@ QString PostedFilesLog::Append(const PostedFileEntry& entry) {
   if (!server_) return AppendToFile(entry);
   const FateCounts& c = entry.counts;
   const QVariantList counts = {entry.finished ? QStringLiteral("finished") : QStringLiteral("unfinished"),
-                               c.read, c.posted, c.notPaid, c.notFound, c.notPosted, entry.reportPath};
+                               c.read,
+                               c.posted,
+                               c.notPaid,
+                               c.notFound,
+                               c.notPosted,
+                               entry.reportPath};
   try {
     if (claimedRun_ != 0) {
       RunOfficeStatement(*server_,
                          QStringLiteral("UPDATE pavlon_posted_files SET status = ?,records_read = ?,posted = ?,"
                                         "not_paid = ?,not_found = ?,not_posted = ?,report = ? WHERE id = ?"),
-                         counts + QVariantList{claimedRun_}, Describe(QStringLiteral("Cannot write the log of posted files")));
+                         counts + QVariantList{claimedRun_},
+                         Describe(QStringLiteral("Cannot write the log of posted files")));
       claimedRun_ = 0;  // the run's row is kept
     } else {
-      EnsureOfficeTable(*server_, QLatin1String(kTable), QLatin1String(kCreateTable), Describe(QStringLiteral("Cannot make the log of posted files")));
+      EnsureOfficeTable(*server_, QLatin1String(kTable), QLatin1String(kCreateTable),
+                        Describe(QStringLiteral("Cannot make the log of posted files")));
       RunOfficeStatement(*server_,
                          QStringLiteral("INSERT INTO pavlon_posted_files (fingerprint,file_name,size,posted_at,status,"
                                         "records_read,posted,not_paid,not_found,not_posted,report,clerk,machine) "
@@ -235,9 +245,11 @@ QString PostedFilesLog::Csv() const {
     if (!file.open(QIODevice::ReadOnly)) return QString::fromLatin1(kHeader);
     return QString::fromUtf8(file.readAll());
   }
-  EnsureOfficeTable(*server_, QLatin1String(kTable), QLatin1String(kCreateTable), Describe(QStringLiteral("Cannot make the log of posted files")));
+  EnsureOfficeTable(*server_, QLatin1String(kTable), QLatin1String(kCreateTable),
+                    Describe(QStringLiteral("Cannot make the log of posted files")));
   QSqlQuery rows = RunOfficeStatement(
-      *server_, QStringLiteral("SELECT %1,clerk,machine FROM pavlon_posted_files ORDER BY id").arg(QLatin1String(kEntryColumns)),
+      *server_,
+      QStringLiteral("SELECT %1,clerk,machine FROM pavlon_posted_files ORDER BY id").arg(QLatin1String(kEntryColumns)),
       {}, Describe(QStringLiteral("Cannot read the log of posted files")));
   QString csv = QString::fromLatin1(kServerHeader);
   while (rows.next()) {

@@ -63,7 +63,7 @@ class PostedFilesLog {
 
   QString path_;
   std::optional<QSqlDatabase> server_;
-  qint64 claimedRun_ = 0;   // the row of the run that holds the claim; 0 when none is held
+  qint64 claimedRun_ = 0;  // the row of the run that holds the claim; 0 when none is held
   qint64 claimKey_ = 0;
 };
 

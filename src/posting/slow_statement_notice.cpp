@@ -35,7 +35,8 @@ void SlowStatementNotice::Watch() {
     changed_.wait(lock, [this] { return stopping_ || running_; });
     if (stopping_) return;
     const unsigned long long run = run_;
-    const bool stillRunning = !changed_.wait_until(lock, startedAt_ + after_, [&] { return stopping_ || run_ != run || !running_; });
+    const bool stillRunning =
+        !changed_.wait_until(lock, startedAt_ + after_, [&] { return stopping_ || run_ != run || !running_; });
     if (stillRunning) {
       lock.unlock();
       tell_();

@@ -33,7 +33,7 @@ void ReadRoll(BillTable& table, const BillFilter& filter, const Date& asOf,
 struct RollTotals {
   qint64 bills = 0;
   qint64 paidBills = 0;
-  Decimal billed;  // every bill's BillAmt
+  Decimal billed;      // every bill's BillAmt
   Decimal paidBilled;  // the paid bills' BillAmt
   Decimal paidAmount;
   qint64 unpaidBills = 0;

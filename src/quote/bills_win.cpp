@@ -31,11 +31,23 @@ namespace {
 constexpr const char* kCaption = "Bills";
 
 enum Column {
-  kBillNo, kSbl, kOwner, kAddress, kTaxKind, kTaxYear, kSchool, kBillAmount, kCredit, kStatus, kAmountPaid,
-  kAmountDue, kGoodThrough, kColumnCount
+  kBillNo,
+  kSbl,
+  kOwner,
+  kAddress,
+  kTaxKind,
+  kTaxYear,
+  kSchool,
+  kBillAmount,
+  kCredit,
+  kStatus,
+  kAmountPaid,
+  kAmountDue,
+  kGoodThrough,
+  kColumnCount
 };
 constexpr std::array<const char*, kColumnCount> kHeaders = {
-    "Bill #", "SBL",    "Owner",  "Address",     "Tax kind",   "Tax year",    "School",
+    "Bill #",      "SBL",    "Owner",  "Address",     "Tax kind",   "Tax year",    "School",
     "Bill amount", "Credit", "Status", "Amount paid", "Amount due", "Good through"};
 
 Date DateOf(const QDate& date) { return Date::FromYmd(date.year(), date.month(), date.day()); }
@@ -72,7 +84,8 @@ QString CellText(const RollLine& line, int column) {
 }
 
 QString TotalsText(const QString& name, const RollTotals& totals) {
-  return QStringLiteral("%1: %2 bills; paid %3 (%4); unpaid %5, tax %6, due %7; collected %8% of the tax, %9% of the bills")
+  return QStringLiteral(
+             "%1: %2 bills; paid %3 (%4); unpaid %5, tax %6, due %7; collected %8% of the tax, %9% of the bills")
       .arg(name)
       .arg(totals.bills)
       .arg(totals.paidBills)
@@ -164,9 +177,12 @@ QString RollCsvLine(const RollLine& line) {
 }
 
 QString SummaryText(const RollSummary& summary, const Date& asOf) {
-  QStringList lines{QStringLiteral("Amounts due as of %1").arg(DateText(asOf)), TotalsText(QStringLiteral("All"), summary.all)};
-  for (const auto& [code, totals] : summary.byDescCode) lines << TotalsText(QStringLiteral("Tax kind %1").arg(code), totals);
-  for (const auto& [code, totals] : summary.bySchool) lines << TotalsText(QStringLiteral("School %1").arg(code), totals);
+  QStringList lines{QStringLiteral("Amounts due as of %1").arg(DateText(asOf)),
+                    TotalsText(QStringLiteral("All"), summary.all)};
+  for (const auto& [code, totals] : summary.byDescCode)
+    lines << TotalsText(QStringLiteral("Tax kind %1").arg(code), totals);
+  for (const auto& [code, totals] : summary.bySchool)
+    lines << TotalsText(QStringLiteral("School %1").arg(code), totals);
   return lines.join(QLatin1Char('\n'));
 }
 
@@ -247,7 +263,8 @@ QWidget* BillsWin::BuildFilters() {
   row->addWidget(asOf_);
   row->addWidget(export_);
   row->addWidget(deletePayment_);
-  for (QLineEdit* edit : {search_, descCode_, school_}) connect(edit, &QLineEdit::returnPressed, this, &BillsWin::Refresh);
+  for (QLineEdit* edit : {search_, descCode_, school_})
+    connect(edit, &QLineEdit::returnPressed, this, &BillsWin::Refresh);
   connect(status_, &QComboBox::currentIndexChanged, this, &BillsWin::Refresh);
   connect(asOf_, &QDateEdit::dateChanged, this, &BillsWin::Refresh);
   connect(export_, &QPushButton::clicked, this, &BillsWin::Export);

@@ -225,10 +225,11 @@ void EnsureDeletedPaymentsTable(const QSqlDatabase& server) {
 void RecordDeletedPayment(const QSqlDatabase& server, const BillRecord& bill, const QDateTime& deletedAt) {
   RunOfficeStatement(
       server,
-      QStringLiteral("INSERT INTO pavlon_deleted_payments (Bill_No,SblPrt,Paid_Date,Post_Date,TotalTax,Penalty,"
-                     "CashAmt,Credit,CreditNo,Teller,Deleted_At,clerk,machine) VALUES (?,?,?,?,CAST(? AS NUMERIC(12,2)),"
-                     "CAST(? AS NUMERIC(12,2)),CAST(? AS NUMERIC(12,2)),CAST(? AS NUMERIC(12,2)),?,?,"
-                     "CAST(? AS TIMESTAMP),?,?)"),
+      QStringLiteral(
+          "INSERT INTO pavlon_deleted_payments (Bill_No,SblPrt,Paid_Date,Post_Date,TotalTax,Penalty,"
+          "CashAmt,Credit,CreditNo,Teller,Deleted_At,clerk,machine) VALUES (?,?,?,?,CAST(? AS NUMERIC(12,2)),"
+          "CAST(? AS NUMERIC(12,2)),CAST(? AS NUMERIC(12,2)),CAST(? AS NUMERIC(12,2)),?,?,"
+          "CAST(? AS TIMESTAMP),?,?)"),
       {bill.billNo, bill.sblPrt, bill.paidDate, bill.postDate, PlainAmount(bill.totalTax), PlainAmount(bill.penalty),
        PlainAmount(bill.cashAmt), PlainAmount(bill.credit), bill.creditNo, bill.teller,
        deletedAt.toString(QLatin1String(kServerTimeFormat)), ClerkName(), MachineName()},
@@ -244,8 +245,9 @@ QString DeletedPaymentsCsv(const ProgramFolder& folder, const QSqlDatabase& db) 
   EnsureDeletedPaymentsTable(db);
   QSqlQuery rows = RunOfficeStatement(
       db,
-      QStringLiteral("SELECT Bill_No,SblPrt,Paid_Date,Post_Date,TotalTax,Penalty,CashAmt,Credit,CreditNo,Teller,"
-                     "to_char(Deleted_At, 'YYYY-MM-DD HH24:MI:SS'),clerk,machine FROM pavlon_deleted_payments ORDER BY id"),
+      QStringLiteral(
+          "SELECT Bill_No,SblPrt,Paid_Date,Post_Date,TotalTax,Penalty,CashAmt,Credit,CreditNo,Teller,"
+          "to_char(Deleted_At, 'YYYY-MM-DD HH24:MI:SS'),clerk,machine FROM pavlon_deleted_payments ORDER BY id"),
       {}, QStringLiteral("Cannot read the journal of deleted payments pavlon_deleted_payments"));
   QString csv = DeletedPaymentsHeader() + QStringLiteral(",clerk,machine") + QLatin1String(kLineEnd);
   const auto amount = [&rows](int column) {

@@ -39,8 +39,9 @@ bool MyFTPNewYrWin::ConfirmReplacement() {
   const QString server =
       BillsSource().isEmpty()
           ? QString()
-          : QStringLiteral("\n\nThe bills on %1 are replaced by the new year's; its current bills are kept in the "
-                           "table %2.")
+          : QStringLiteral(
+                "\n\nThe bills on %1 are replaced by the new year's; its current bills are kept in the "
+                "table %2.")
                 .arg(BillsSourceLabel(), YearBillTableName(CalendarYear()));
   return owner_.Platform().AskYesNo(windowTitle(),
                                     QStringLiteral("Fetch the new year's %1 from %2 and use it from now on?\n\n%3%4")

@@ -15,19 +15,19 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QPointer>
-#include <QTimer>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 using namespace pavlon;
@@ -170,8 +170,8 @@ class ShellWindowTest : public QObject {
     const QList<QAction*> items = window.Menu()->FileMenu()->actions();
     QCOMPARE(items.size(), 15);
     const int row = QTest::currentDataTag() == QByteArray("about") ? 14 : [&] {
-      static const QList<QByteArray> tags = {"open", "sep1",   "delete", "quote", "bills", "sep2", "setup", "datasource",
-                                             "sep3", "upload", "sep4",   "newyear", "sep5", "exit"};
+      static const QList<QByteArray> tags = {"open",       "sep1", "delete", "quote", "bills",   "sep2", "setup",
+                                             "datasource", "sep3", "upload", "sep4",  "newyear", "sep5", "exit"};
       return static_cast<int>(tags.indexOf(QTest::currentDataTag()));
     }();
     QAction* item = items.at(row);
@@ -192,8 +192,8 @@ class ShellWindowTest : public QObject {
     QStringList buttons;
     for (QAction* action : window.Menu()->ToolBar()->actions())
       buttons << (action->isSeparator() ? QStringLiteral("|") : action->toolTip());
-    QCOMPARE(buttons, (QStringList{"Open File", "|", "Delete", "Bills", "|", "Set Up", "|", "UpLoad to Web", "|", "New Year",
-                                   "Close File", "About"}));
+    QCOMPARE(buttons, (QStringList{"Open File", "|", "Delete", "Bills", "|", "Set Up", "|", "UpLoad to Web", "|",
+                                   "New Year", "Close File", "About"}));
   }
 
   // A clerk's screen may be 1024x768. The shell filling it (less a window manager's title bar)
@@ -211,7 +211,8 @@ class ShellWindowTest : public QObject {
     desk.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(desk.window.get()));
     const QSize room = desk.window->MdiArea()->viewport()->size();
-    for (const char* command : {"DeletePaymnt", "QuotePayoff", "BillsRoll", "SetUpParams", "UpLoadFile", "StartNewYear"}) {
+    for (const char* command :
+         {"DeletePaymnt", "QuotePayoff", "BillsRoll", "SetUpParams", "UpLoadFile", "StartNewYear"}) {
       desk.window->RunCommand(QString::fromLatin1(command));
       QMdiSubWindow* frame = desk.window->MdiArea()->subWindowList(QMdiArea::CreationOrder).last();
       const QSize shown = frame->size().expandedTo(frame->minimumSizeHint());
@@ -464,7 +465,8 @@ class ShellWindowTest : public QObject {
   // The data-source prompt offers the given sources first, each shown without its password,
   // and gives back the one chosen as it is, password and all.
   void theDataSourcePromptOffersTheSourceInUseFirst() {
-    const QString server = QStringLiteral("DRIVER={PostgreSQL Unicode};Servername=db.office.lan;Database=pavlon;PWD=s3cret");
+    const QString server =
+        QStringLiteral("DRIVER={PostgreSQL Unicode};Servername=db.office.lan;Database=pavlon;PWD=s3cret");
     DataSourceChoices choices;
     choices.sources = {server, QStringLiteral("DSN=Archive")};
     choices.defaultConnectionString = QStringLiteral("DRIVER=SQLite3;DATABASE=/x/TaxInfoVellmark.mdb");

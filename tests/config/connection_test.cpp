@@ -233,7 +233,8 @@ TEST(ReadableConnectErrorTest, TheServerThatHasNoSuchDatabaseIsNamed) {
   if (!test::TestPostgres::Available(&reason)) GTEST_SKIP() << reason;
   const test::TestPostgres server;
   DatabaseConnection connection;
-  const QString error = connection.Connect(QString(server.ConnectionString()).replace("Database=postgres", "Database=nosuch"));
+  const QString error =
+      connection.Connect(QString(server.ConnectionString()).replace("Database=postgres", "Database=nosuch"));
   EXPECT_EQ(error, "The database server on this computer refused the database nosuch: it does not exist.");
 }
 

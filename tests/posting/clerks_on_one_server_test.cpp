@@ -55,8 +55,9 @@ class ClerksOnOneServerTest : public ::testing::Test {
   // An import of one half by a clerk with a data folder of their own.
   QStringList ImportArguments(const char* half, const QTemporaryDir& clerkHome,
                               const test::TestPostgres& server) const {
-    return {"import", sample_.filePath(QString::fromLatin1(half)), "--home", clerkHome.path(), "--connect",
-            server.ConnectionString()};
+    return {"import",    sample_.filePath(QString::fromLatin1(half)),
+            "--home",    clerkHome.path(),
+            "--connect", server.ConnectionString()};
   }
 
   // The end state of the two halves posted one after the other, in the order given.
@@ -153,8 +154,13 @@ TEST(ServerLockWaitTest, ADeletionGivesUpOnARowHeldByAnotherProgramAndChangesNot
   std::string reason;
   if (!test::TestPostgres::Available(&reason)) GTEST_SKIP() << reason;
   const test::TestPostgres server;
-  server.Insert({{"Bill_No", "7"}, {"SblPrt", "7.00-1-1"}, {"TaxYr", "2024"}, {"BillAmt", "100.00"},
-                 {"TotalTax", "100.00"}, {"Paid_Flag", "P"}, {"Paid_Date", "01/15/2024"}});
+  server.Insert({{"Bill_No", "7"},
+                 {"SblPrt", "7.00-1-1"},
+                 {"TaxYr", "2024"},
+                 {"BillAmt", "100.00"},
+                 {"TotalTax", "100.00"},
+                 {"Paid_Flag", "P"},
+                 {"Paid_Date", "01/15/2024"}});
   const QTemporaryDir home;
   DatabaseConnection connection;
   ASSERT_TRUE(connection.Connect(server.ConnectionString()).isEmpty());
@@ -241,9 +247,8 @@ TEST_F(ClerksOnOneServerTest, ADeletionDuringAnImportIsKeptAndJournalledOnce) {
   QProcess import;
   import.start(PAVLON_CLI, ImportArguments("first", clerkA, server));
   QThread::msleep(300);
-  const test::CliRun deletion = test::RunProgram(
-      PAVLON_CLI, {"delete-payment", QString::fromStdString(bill), "--home", clerkB.path(), "--connect",
-                   server.ConnectionString()});
+  const test::CliRun deletion = test::RunProgram(PAVLON_CLI, {"delete-payment", QString::fromStdString(bill), "--home",
+                                                              clerkB.path(), "--connect", server.ConnectionString()});
   ASSERT_TRUE(import.waitForFinished(120000));
   EXPECT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
   EXPECT_EQ(deletion.exitCode, 0) << deletion.err;

@@ -3,8 +3,8 @@
 #include "posting/bill_table.h"
 #include "posting/payment_import.h"
 #include "posting/payment_record.h"
-#include "test_extract.h"
 #include "test_cli.h"
+#include "test_extract.h"
 #include "test_files.h"
 #include "test_platform.h"
 

@@ -102,7 +102,8 @@ TEST(InterruptedImportTest, OnAServerARunKilledHalfWayAndRunAgainEqualsOneWholeR
   const test::TestPostgres server;  // the bill table made afresh
   server.CopyRowsFrom(extract);
   // The same file was posted from this folder to the first server: the log of posted files would refuse it.
-  const QStringList arguments = ImportArguments(home) << "--again" << "--connect" << server.ConnectionString();
+  const QStringList arguments = ImportArguments(home) << "--again"
+                                                      << "--connect" << server.ConnectionString();
   RunAndKill(arguments, wholeRunMs / 2);
   RunWhole(arguments);
   EXPECT_TRUE(ServerDump(server) == whole);

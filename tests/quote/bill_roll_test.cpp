@@ -1,8 +1,8 @@
 // The roll: the bills a filter selects, by bill number, each with what it owes as of a date,
 // and the summary of them; read through the engine and through pavlon-cli bills and summary.
+#include "quote/bill_roll.h"
 #include "config/database_connection.h"
 #include "posting/bill_table.h"
-#include "quote/bill_roll.h"
 #include "test_cli.h"
 #include "test_extract.h"
 
@@ -24,19 +24,53 @@ using Status = BillFilter::Status;
 // Two parcels on Main Street (one owner with an apostrophe), a bill without an owner or a flag,
 // a paid bill whose owner holds % and _, and a bill whose number starts with another's.
 void InsertRoll(const test::TestDatabase& db) {
-  db.Insert({{"Bill_No", "101"}, {"SblPrt", "12.34-1-5"}, {"Own1", "O'Brien, Pat"}, {"Addr_No", "12"},
-             {"Addr_Name", "Main St"}, {"DescCode", "CO"}, {"SchoolCode", "S1"}, {"BillAmt", "100.00"}});
-  db.Insert({{"Bill_No", "102"}, {"SblPrt", "12.34-1-6"}, {"Own1", "Smith John"}, {"Addr_No", "5"},
-             {"Addr_Name", "Oak Ave"}, {"DescCode", "CO"}, {"SchoolCode", "S2"}, {"BillAmt", "200.00"},
-             {"Paid_Flag", "P"}, {"Paid_Date", "01/15/2026"}, {"TotalTax", "200.00"}});
-  db.Insert({{"Bill_No", "103"}, {"SblPrt", "55.00-2-1"}, {"Own1", std::nullopt}, {"Addr_No", "7"},
-             {"Addr_Name", "main street"}, {"DescCode", "Y1"}, {"SchoolCode", "S1"}, {"BillAmt", "50.00"},
+  db.Insert({{"Bill_No", "101"},
+             {"SblPrt", "12.34-1-5"},
+             {"Own1", "O'Brien, Pat"},
+             {"Addr_No", "12"},
+             {"Addr_Name", "Main St"},
+             {"DescCode", "CO"},
+             {"SchoolCode", "S1"},
+             {"BillAmt", "100.00"}});
+  db.Insert({{"Bill_No", "102"},
+             {"SblPrt", "12.34-1-6"},
+             {"Own1", "Smith John"},
+             {"Addr_No", "5"},
+             {"Addr_Name", "Oak Ave"},
+             {"DescCode", "CO"},
+             {"SchoolCode", "S2"},
+             {"BillAmt", "200.00"},
+             {"Paid_Flag", "P"},
+             {"Paid_Date", "01/15/2026"},
+             {"TotalTax", "200.00"}});
+  db.Insert({{"Bill_No", "103"},
+             {"SblPrt", "55.00-2-1"},
+             {"Own1", std::nullopt},
+             {"Addr_No", "7"},
+             {"Addr_Name", "main street"},
+             {"DescCode", "Y1"},
+             {"SchoolCode", "S1"},
+             {"BillAmt", "50.00"},
              {"Paid_Flag", std::nullopt}});
-  db.Insert({{"Bill_No", "104"}, {"SblPrt", "12.340-9-9"}, {"Own1", "100% Trust_Co"}, {"Addr_No", "1"},
-             {"Addr_Name", "Elm"}, {"DescCode", "Y1"}, {"SchoolCode", "S2"}, {"BillAmt", "80.00"},
-             {"Paid_Flag", "P"}, {"Paid_Date", "02/20/2026"}, {"TotalTax", "81.60"}});
-  db.Insert({{"Bill_No", "1012"}, {"SblPrt", "9.9-9-9"}, {"Own1", "Jones"}, {"Addr_No", "3"},
-             {"Addr_Name", "Hill Rd"}, {"DescCode", "SC"}, {"SchoolCode", std::nullopt}, {"BillAmt", "300.00"}});
+  db.Insert({{"Bill_No", "104"},
+             {"SblPrt", "12.340-9-9"},
+             {"Own1", "100% Trust_Co"},
+             {"Addr_No", "1"},
+             {"Addr_Name", "Elm"},
+             {"DescCode", "Y1"},
+             {"SchoolCode", "S2"},
+             {"BillAmt", "80.00"},
+             {"Paid_Flag", "P"},
+             {"Paid_Date", "02/20/2026"},
+             {"TotalTax", "81.60"}});
+  db.Insert({{"Bill_No", "1012"},
+             {"SblPrt", "9.9-9-9"},
+             {"Own1", "Jones"},
+             {"Addr_No", "3"},
+             {"Addr_Name", "Hill Rd"},
+             {"DescCode", "SC"},
+             {"SchoolCode", std::nullopt},
+             {"BillAmt", "300.00"}});
 }
 
 const Date kAsOf = Date::FromYmd(2026, 2, 10);
@@ -129,10 +163,11 @@ TEST_P(BillRollTest, APaidBillOwesNothingAndANullOwnerReadsBlank) {
 TEST_P(BillRollTest, ThePagesOfALargeTableReadEveryBillOnceInOrder) {
   // More bills than a page holds, inserted out of order: none lost or repeated across the pages.
   const int more = BillTable::kFilteredBillsPerPage + 7;
-  db->Exec("INSERT INTO ARLMYR (SblPrt,Bill_No,Own1,BillAmt,TaxYr,DescCode,Paid_Flag) "
-           "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(more - 1) +
-           ") SELECT '1.00-1-1', 100000 + (i * 7919) % " + std::to_string(more) +
-           ", 'Owner', 100.00, '2026', 'CO', ' ' FROM n");
+  db->Exec(
+      "INSERT INTO ARLMYR (SblPrt,Bill_No,Own1,BillAmt,TaxYr,DescCode,Paid_Flag) "
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+      std::to_string(more - 1) + ") SELECT '1.00-1-1', 100000 + (i * 7919) % " + std::to_string(more) +
+      ", 'Owner', 100.00, '2026', 'CO', ' ' FROM n");
   const std::vector<qint64> numbers = BillNumbers(Roll({Status::kUnpaid, "", "CO", ""}));
   ASSERT_EQ(numbers.size(), static_cast<size_t>(more) + 1);
   EXPECT_EQ(numbers.front(), 101);

@@ -29,12 +29,26 @@ constexpr int kBillsMenuId = 8681;
 
 struct Shell {
   Shell() : window(extract.Folder(), platform) {
-    extract.Insert({{"Bill_No", "7"}, {"SblPrt", "12.34-1-5"}, {"DescCode", "Y1"}, {"BillAmt", "100.00"},
-                    {"Own1", "O'Brien, Pat"}, {"Addr_No", "12"}, {"Addr_Name", "Main St"}});
-    extract.Insert({{"Bill_No", "8"}, {"SblPrt", "12.34-1-5"}, {"DescCode", "Y1"}, {"BillAmt", "40.00"},
-                    {"TotalTax", "40.00"}, {"Paid_Date", "01/15/2026"}, {"Paid_Flag", "P"}});
-    extract.Insert({{"Bill_No", "9"}, {"SblPrt", "3.00-1-1"}, {"DescCode", "CO"}, {"BillAmt", "60.00"},
-                    {"Own1", std::nullopt}, {"Addr_Name", "Oak Ave"}});
+    extract.Insert({{"Bill_No", "7"},
+                    {"SblPrt", "12.34-1-5"},
+                    {"DescCode", "Y1"},
+                    {"BillAmt", "100.00"},
+                    {"Own1", "O'Brien, Pat"},
+                    {"Addr_No", "12"},
+                    {"Addr_Name", "Main St"}});
+    extract.Insert({{"Bill_No", "8"},
+                    {"SblPrt", "12.34-1-5"},
+                    {"DescCode", "Y1"},
+                    {"BillAmt", "40.00"},
+                    {"TotalTax", "40.00"},
+                    {"Paid_Date", "01/15/2026"},
+                    {"Paid_Flag", "P"}});
+    extract.Insert({{"Bill_No", "9"},
+                    {"SblPrt", "3.00-1-1"},
+                    {"DescCode", "CO"},
+                    {"BillAmt", "60.00"},
+                    {"Own1", std::nullopt},
+                    {"Addr_Name", "Oak Ave"}});
     window.Context().oConn = std::make_unique<DatabaseConnection>();
     connectError = window.Context().oConn->Connect(extract.ConnectionString());
     window.show();
@@ -60,8 +74,7 @@ struct Shell {
 
 QStringList Column(const BillsWin* win, int column) {
   QStringList shown;
-  for (int row = 0; row < win->Model().rowCount(); ++row)
-    shown << win->Model().index(row, column).data().toString();
+  for (int row = 0; row < win->Model().rowCount(); ++row) shown << win->Model().index(row, column).data().toString();
   return shown;
 }
 
@@ -95,7 +108,8 @@ class BillsWinTest : public QObject {
     QCOMPARE(Column(win, 0), (QStringList{"7"}));
     QCOMPARE(win->Model().index(0, 11).data().toString(), QStringLiteral("101.00"));
     QCOMPARE(win->Model().index(0, 12).data().toString(), QStringLiteral("03/02/2026"));
-    QVERIFY(win->SummaryText().contains(QStringLiteral("All: 1 bills; paid 0 (0.00); unpaid 1, tax 100.00, due 101.00")));
+    QVERIFY(
+        win->SummaryText().contains(QStringLiteral("All: 1 bills; paid 0 (0.00); unpaid 1, tax 100.00, due 101.00")));
     win->SearchEdit()->clear();
     win->DescCodeEdit()->setText(QStringLiteral("ZZ"));
     QTest::keyClick(win->DescCodeEdit(), Qt::Key_Return);

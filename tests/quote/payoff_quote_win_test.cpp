@@ -9,15 +9,15 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLabel>
-#include <QSqlQuery>
 #include <QDateEdit>
 #include <QFile>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>

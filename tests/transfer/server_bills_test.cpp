@@ -29,13 +29,13 @@ struct Column {
 };
 // The bill table's columns as the fixtures define them.
 const std::vector<Column> kColumns = {
-    {"SblPrt", Kind::kText},     {"Bill_No", Kind::kWhole},   {"Addr_No", Kind::kText},   {"Addr_Name", Kind::kText},
-    {"Paid_Date", Kind::kText},  {"TotalTax", Kind::kAmount}, {"Own1", Kind::kText},      {"BillAmt", Kind::kAmount},
-    {"TaxYr", Kind::kText},      {"DescCode", Kind::kText},   {"SchoolCode", Kind::kText}, {"Credit", Kind::kAmount},
-    {"FileKey", Kind::kText},    {"Penalty", Kind::kAmount},  {"Paid_Flag", Kind::kText}, {"Post_Date", Kind::kText},
-    {"Teller", Kind::kText},     {"CashAmt", Kind::kAmount},  {"CreditNo", Kind::kText},  {"BalDue", Kind::kAmount},
-    {"DueDate", Kind::kText},    {"PayDue1", Kind::kAmount},  {"DueDate1", Kind::kText},  {"PayDue2", Kind::kAmount},
-    {"DueDate2", Kind::kText},   {"Fees", Kind::kAmount}};
+    {"SblPrt", Kind::kText},    {"Bill_No", Kind::kWhole},   {"Addr_No", Kind::kText},    {"Addr_Name", Kind::kText},
+    {"Paid_Date", Kind::kText}, {"TotalTax", Kind::kAmount}, {"Own1", Kind::kText},       {"BillAmt", Kind::kAmount},
+    {"TaxYr", Kind::kText},     {"DescCode", Kind::kText},   {"SchoolCode", Kind::kText}, {"Credit", Kind::kAmount},
+    {"FileKey", Kind::kText},   {"Penalty", Kind::kAmount},  {"Paid_Flag", Kind::kText},  {"Post_Date", Kind::kText},
+    {"Teller", Kind::kText},    {"CashAmt", Kind::kAmount},  {"CreditNo", Kind::kText},   {"BalDue", Kind::kAmount},
+    {"DueDate", Kind::kText},   {"PayDue1", Kind::kAmount},  {"DueDate1", Kind::kText},   {"PayDue2", Kind::kAmount},
+    {"DueDate2", Kind::kText},  {"Fees", Kind::kAmount}};
 
 // Every row of a bill table as one line of text, in bill-number order: amounts to the cent,
 // texts exactly, NULL as <null>. The same text from either database means the same cells.
@@ -167,8 +167,10 @@ TEST_F(ServerBills, UploadThatCannotReadTheServerSendsNothing) {
 // is wholly out of the snapshot: it holds the table as it was when the read began.
 TEST_F(ServerBills, PostingCommittedDuringTheSnapshotIsWhollyOut) {
   constexpr int kBills = 25000;  // more than one fetch and more than one progress report
-  server_->Exec("INSERT INTO ARLMYR (SblPrt, Bill_No, BillAmt, Paid_Flag) SELECT 'S' || n, n, 100.00, ' ' "
-                "FROM generate_series(1, " + std::to_string(kBills) + ") AS n");
+  server_->Exec(
+      "INSERT INTO ARLMYR (SblPrt, Bill_No, BillAmt, Paid_Flag) SELECT 'S' || n, n, 100.00, ' ' "
+      "FROM generate_series(1, " +
+      std::to_string(kBills) + ") AS n");
   WriteTemplate(Extract(), "");
   DatabaseConnection connection;
   ASSERT_EQ(connection.Connect(Server()), QString());
@@ -248,14 +250,16 @@ TEST_F(NewYearOnServer, RefusedLoadLeavesEverythingAsItWas) {
   };
   for (const Case& c : cases) {
     server_->Exec(c.prepare);
-    const std::string keptBefore = server_->Query("SELECT count(*) FROM pg_tables WHERE tablename = '" + kKeptTable + "'");
+    const std::string keptBefore =
+        server_->Query("SELECT count(*) FROM pg_tables WHERE tablename = '" + kKeptTable + "'");
 
     const TransferResult result = FetchNewYear();
 
     EXPECT_FALSE(result.Ok()) << c.label;
     EXPECT_EQ(result.error, FtpError::kDataSource) << c.label;
     EXPECT_TRUE(result.text.contains(QString::fromLatin1(c.mentions))) << c.label << ": " << result.text.toStdString();
-    EXPECT_TRUE(result.text.contains(QStringLiteral("are as they were"))) << c.label << ": " << result.text.toStdString();
+    EXPECT_TRUE(result.text.contains(QStringLiteral("are as they were")))
+        << c.label << ": " << result.text.toStdString();
     EXPECT_EQ(ServerRows(), oldServerRows_) << c.label;
     EXPECT_EQ(server_->Query("SELECT count(*) FROM pg_tables WHERE tablename = '" + kKeptTable + "'"), keptBefore)
         << c.label;
@@ -278,14 +282,15 @@ TEST_F(ServerBills, LoadCutOffMidwayLeavesTheServerAsItWas) {
   ASSERT_EQ(connection.Connect(Server()), QString());
   bool killed = false;
 
-  EXPECT_THROW(static_cast<void>(LoadExtractIntoServer(
-                   Extract(), connection.Database(), {ServerBillsHeld::kKeepAsYear, kYear},
-                   [&](qint64) {
-                     if (killed) return;
-                     server_->Query("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> "
-                                    "pg_backend_pid() AND backend_type = 'client backend'");
-                     killed = true;
-                   })),
+  EXPECT_THROW(static_cast<void>(
+                   LoadExtractIntoServer(Extract(), connection.Database(), {ServerBillsHeld::kKeepAsYear, kYear},
+                                         [&](qint64) {
+                                           if (killed) return;
+                                           server_->Query(
+                                               "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> "
+                                               "pg_backend_pid() AND backend_type = 'client backend'");
+                                           killed = true;
+                                         })),
                DatabaseError);
 
   ASSERT_TRUE(killed);
