@@ -29,6 +29,11 @@ QString TextField(const QString& text) {
 
 void WriteLine(std::ostream& out, const QString& line) { out << line.toStdString() << '\n'; }
 
+int WriteFailure(std::ostream& err, const QString& message) {
+  err << "pavlon-cli: " << message.toStdString() << '\n';
+  return 1;
+}
+
 QString QuoteTsvHeader() {
   return QStringLiteral(
       "bill_no\tsbl\ttax_year\tstatus\tas_of\tbill_amt\tcredit\tpenalty\tinterest\ttotal_due\tgood_through\t"
@@ -59,13 +64,9 @@ int RunQuoteCommand(const QSqlDatabase& db, const QuoteTarget& target, const Dat
     BillTable table(db);
     quotes = QuoteBills(table, target, asOf);
   } catch (const DatabaseError& error) {
-    err << "pavlon-cli: " << error.Message().toStdString() << '\n';
-    return 1;
+    return WriteFailure(err, error.Message());
   }
-  if (quotes.empty()) {
-    err << "pavlon-cli: " << NoBillText(target).toStdString() << '\n';
-    return 1;
-  }
+  if (quotes.empty()) return WriteFailure(err, NoBillText(target));
   WriteLine(out, QuoteTsvHeader());
   for (const PayoffQuote& quote : quotes) WriteLine(out, QuoteTsvLine(quote));
   return 0;

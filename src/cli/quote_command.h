@@ -28,6 +28,8 @@ int RunQuoteCommand(const QSqlDatabase& db, const QuoteTarget& target, const Dat
 // A text column as one tab-separated field: without its padding, and with no tab or line break to split the line.
 [[nodiscard]] QString TextField(const QString& text);
 void WriteLine(std::ostream& out, const QString& line);
+// A command's failure, "pavlon-cli: MESSAGE" on the error stream; returns the exit status 1.
+int WriteFailure(std::ostream& err, const QString& message);
 
 // The line a quote prints as, and the header above the lines.
 [[nodiscard]] QString QuoteTsvHeader();

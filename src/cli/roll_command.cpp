@@ -17,10 +17,10 @@ QString AddressOf(const BillRecord& bill) {
   return QStringLiteral("%1 %2").arg(bill.addrNo.trimmed(), bill.addrName.trimmed()).trimmed();
 }
 
+// The lines printed before the error go out first, so that they stand above it.
 int DatabaseFailed(std::ostream& out, std::ostream& err, const DatabaseError& error) {
   out.flush();
-  err << "pavlon-cli: " << error.Message().toStdString() << '\n';
-  return 1;
+  return WriteFailure(err, error.Message());
 }
 
 }  // namespace
