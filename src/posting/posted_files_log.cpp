@@ -99,7 +99,15 @@ qint64 ClaimKey(const QString& fingerprint) {
   return ok ? key : 0;
 }
 
-QString Describe(const QString& what) { return QStringLiteral("%1 %2").arg(what, QLatin1String(kTable)); }
+// What failed, naming the table: "Cannot read the log of posted files pavlon_posted_files".
+QString Failed(const char* doing) {
+  return QStringLiteral("Cannot %1 the log of posted files %2").arg(QLatin1String(doing), QLatin1String(kTable));
+}
+
+// The table, made the first time the server's log is used.
+void EnsureLogTable(const QSqlDatabase& server) {
+  EnsureOfficeTable(server, QLatin1String(kTable), QLatin1String(kCreateTable), Failed("make"));
+}
 
 }  // namespace
 
@@ -117,14 +125,13 @@ PostedFilesLog::~PostedFilesLog() { ReleaseClaim(); }
 std::optional<PostedFileEntry> PostedFilesLog::LastFinished(const QString& fingerprint) const {
   if (fingerprint.isEmpty()) return std::nullopt;
   if (server_) {
-    EnsureOfficeTable(*server_, QLatin1String(kTable), QLatin1String(kCreateTable),
-                      Describe(QStringLiteral("Cannot make the log of posted files")));
+    EnsureLogTable(*server_);
     QSqlQuery last = RunOfficeStatement(
         *server_,
         QStringLiteral("SELECT %1 FROM pavlon_posted_files WHERE fingerprint = ? AND status = 'finished' "
                        "ORDER BY id DESC LIMIT 1")
             .arg(QLatin1String(kEntryColumns)),
-        {fingerprint}, Describe(QStringLiteral("Cannot read the log of posted files")));
+        {fingerprint}, Failed("read"));
     if (!last.next()) return std::nullopt;
     return EntryOfRow(last);
   }
@@ -141,8 +148,7 @@ std::optional<PostedFileEntry> PostedFilesLog::LastFinished(const QString& finge
 QString PostedFilesLog::Claim(const PaymentFileFacts& file) {
   if (!server_) return {};
   try {
-    EnsureOfficeTable(*server_, QLatin1String(kTable), QLatin1String(kCreateTable),
-                      Describe(QStringLiteral("Cannot make the log of posted files")));
+    EnsureLogTable(*server_);
     const qint64 key = ClaimKey(file.fingerprint);
     QSqlQuery taken =
         RunOfficeStatement(*server_, QStringLiteral("SELECT CASE WHEN pg_try_advisory_lock(?) THEN 1 ELSE 0 END"),
@@ -152,7 +158,7 @@ QString PostedFilesLog::Claim(const PaymentFileFacts& file) {
           *server_,
           QStringLiteral("SELECT clerk, machine, to_char(posted_at, 'MM/DD/YYYY HH24:MI') FROM pavlon_posted_files "
                          "WHERE fingerprint = ? AND status = 'unfinished' ORDER BY id DESC LIMIT 1"),
-          {file.fingerprint}, Describe(QStringLiteral("Cannot read the log of posted files")));
+          {file.fingerprint}, Failed("read"));
       if (!who.next()) return QStringLiteral("%1 is being posted by another clerk.").arg(file.path);
       return QStringLiteral("%1 is being posted by %2 on %3 since %4.")
           .arg(file.path, who.value(0).toString(), who.value(1).toString(), who.value(2).toString());
@@ -164,7 +170,7 @@ QString PostedFilesLog::Claim(const PaymentFileFacts& file) {
                        "VALUES (?,?,?,CAST(? AS TIMESTAMP),'unfinished',?,?) RETURNING id"),
         {file.fingerprint, file.path, file.size, file.startedAt.toString(QLatin1String(kTimeFormat)), ClerkName(),
          MachineName()},
-        Describe(QStringLiteral("Cannot write the log of posted files")));
+        Failed("write"));
     if (run.next()) claimedRun_ = run.value(0).toLongLong();
     return {};
   } catch (const DatabaseError& error) {
@@ -204,12 +210,10 @@ QString PostedFilesLog::Append(const PostedFileEntry& entry) {
       RunOfficeStatement(*server_,
                          QStringLiteral("UPDATE pavlon_posted_files SET status = ?,records_read = ?,posted = ?,"
                                         "not_paid = ?,not_found = ?,not_posted = ?,report = ? WHERE id = ?"),
-                         counts + QVariantList{claimedRun_},
-                         Describe(QStringLiteral("Cannot write the log of posted files")));
+                         counts + QVariantList{claimedRun_}, Failed("write"));
       claimedRun_ = 0;  // the run's row is kept
     } else {
-      EnsureOfficeTable(*server_, QLatin1String(kTable), QLatin1String(kCreateTable),
-                        Describe(QStringLiteral("Cannot make the log of posted files")));
+      EnsureLogTable(*server_);
       RunOfficeStatement(*server_,
                          QStringLiteral("INSERT INTO pavlon_posted_files (fingerprint,file_name,size,posted_at,status,"
                                         "records_read,posted,not_paid,not_found,not_posted,report,clerk,machine) "
@@ -217,7 +221,7 @@ QString PostedFilesLog::Append(const PostedFileEntry& entry) {
                          QVariantList{entry.fingerprint, entry.fileName, entry.size,
                                       entry.postedAt.toString(QLatin1String(kTimeFormat))} +
                              counts + QVariantList{ClerkName(), MachineName()},
-                         Describe(QStringLiteral("Cannot write the log of posted files")));
+                         Failed("write"));
     }
   } catch (const DatabaseError& error) {
     ReleaseClaim();
@@ -245,12 +249,11 @@ QString PostedFilesLog::Csv() const {
     if (!file.open(QIODevice::ReadOnly)) return QString::fromLatin1(kHeader);
     return QString::fromUtf8(file.readAll());
   }
-  EnsureOfficeTable(*server_, QLatin1String(kTable), QLatin1String(kCreateTable),
-                    Describe(QStringLiteral("Cannot make the log of posted files")));
+  EnsureLogTable(*server_);
   QSqlQuery rows = RunOfficeStatement(
       *server_,
       QStringLiteral("SELECT %1,clerk,machine FROM pavlon_posted_files ORDER BY id").arg(QLatin1String(kEntryColumns)),
-      {}, Describe(QStringLiteral("Cannot read the log of posted files")));
+      {}, Failed("read"));
   QString csv = QString::fromLatin1(kServerHeader);
   while (rows.next()) {
     QString line = LogLine(EntryOfRow(rows));
