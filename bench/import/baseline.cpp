@@ -1,7 +1,7 @@
 // The import's floor: the same lookups, postings and amount-due updates issued
 // straight through the SQLite C API in one transaction, with the same rules.
 // Usage: import_baseline EXTRACT PAYMENT_FILE
-#include "posting/amount_due.h"
+#include "bills/amount_due.h"
 #include "posting/payment_record.h"
 
 #include <sqlite3.h>

@@ -2,7 +2,7 @@
 // amount-due updates, with the same rules, issued through libpq as prepared
 // statements in pipeline mode, 1,000 to a pipeline, in one transaction.
 // Usage: import_floor_libpq CONNINFO PAYMENT_FILE
-#include "posting/amount_due.h"
+#include "bills/amount_due.h"
 #include "posting/payment_record.h"
 
 #include <libpq-fe.h>

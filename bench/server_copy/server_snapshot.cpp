@@ -1,8 +1,8 @@
 // The database part of an upload from a server, alone: the server's bills read as one
 // snapshot and written into an extract file, as the upload does before it sends the file.
 // Usage: server_snapshot CONN EXTRACT_COPY
-#include "config/database_connection.h"
-#include "posting/bill_table_copy.h"
+#include "bills/bill_table_copy.h"
+#include "db/database_connection.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 #include "cli/quote_command.h"
 
-#include "core/money_text.h"
-#include "posting/bill_table.h"
-#include "posting/database_error.h"
+#include "base/money_text.h"
+#include "bills/bill_table.h"
+#include "db/database_error.h"
 
 #include <QStringList>
 

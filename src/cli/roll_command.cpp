@@ -1,9 +1,9 @@
 #include "cli/roll_command.h"
 
+#include "base/money_text.h"
+#include "bills/bill_table.h"
 #include "cli/quote_command.h"
-#include "core/money_text.h"
-#include "posting/bill_table.h"
-#include "posting/database_error.h"
+#include "db/database_error.h"
 
 #include <QStringList>
 

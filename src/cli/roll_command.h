@@ -1,7 +1,7 @@
 #pragma once
 
+#include "bills/bill.h"
 #include "calc/date.h"
-#include "posting/bill.h"
 #include "quote/bill_roll.h"
 
 #include <QSqlDatabase>

@@ -1,8 +1,8 @@
 #include "cli/sample_data.h"
 
-#include "config/database_connection.h"
-#include "config/settings_file.h"
+#include "db/database_connection.h"
 #include "posting/payment_record.h"
+#include "session/settings_file.h"
 
 #include <QDir>
 #include <QFile>

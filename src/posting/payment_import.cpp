@@ -1,7 +1,7 @@
 #include "posting/payment_import.h"
 
-#include "core/money_text.h"
-#include "posting/amount_due.h"
+#include "base/money_text.h"
+#include "bills/amount_due.h"
 #include "posting/payment_record.h"
 #include "textfile/file_new.h"
 

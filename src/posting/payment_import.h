@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/platform_services.h"
+#include "bills/bill_table.h"
 #include "calc/decimal.h"
-#include "core/platform_services.h"
-#include "posting/bill_table.h"
 #include "posting/import_observer.h"
 
 #include <QSqlDatabase>

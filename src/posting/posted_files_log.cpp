@@ -1,7 +1,7 @@
 #include "posting/posted_files_log.h"
 
-#include "posting/database_error.h"
-#include "posting/office_tables.h"
+#include "db/database_error.h"
+#include "db/office_tables.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/program_folder.h"
+#include "base/program_folder.h"
 #include "posting/posting_report.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "posting/posting_report.h"
 
-#include "core/money_text.h"
+#include "base/money_text.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/program_folder.h"
+#include "base/program_folder.h"
 #include "posting/import_observer.h"
 #include "posting/payment_import.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "bills/bill.h"
+#include "bills/bill_table.h"
 #include "calc/date.h"
 #include "calc/decimal.h"
-#include "posting/bill.h"
-#include "posting/bill_table.h"
 
 #include <QString>
 

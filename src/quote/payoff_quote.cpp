@@ -1,6 +1,6 @@
 #include "quote/payoff_quote.h"
 
-#include "posting/amount_due.h"
+#include "bills/amount_due.h"
 
 namespace pavlon {
 

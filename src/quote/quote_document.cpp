@@ -1,6 +1,6 @@
 #include "quote/quote_document.h"
 
-#include "core/money_text.h"
+#include "base/money_text.h"
 
 #include <QTextDocument>
 

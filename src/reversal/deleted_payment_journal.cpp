@@ -1,7 +1,7 @@
 #include "reversal/deleted_payment_journal.h"
 
-#include "core/money_text.h"
-#include "posting/office_tables.h"
+#include "base/money_text.h"
+#include "db/office_tables.h"
 
 #include <QFile>
 #include <QFileInfo>

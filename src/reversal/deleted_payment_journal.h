@@ -1,7 +1,7 @@
 #pragma once
 
-#include "config/program_folder.h"
-#include "posting/bill.h"
+#include "base/program_folder.h"
+#include "bills/bill.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>

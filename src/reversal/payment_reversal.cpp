@@ -1,9 +1,9 @@
 #include "reversal/payment_reversal.h"
 
+#include "base/money_text.h"
+#include "bills/amount_due.h"
 #include "calc/legacy_number.h"
-#include "core/money_text.h"
-#include "posting/amount_due.h"
-#include "posting/office_tables.h"
+#include "db/office_tables.h"
 
 namespace pavlon {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "config/program_folder.h"
-#include "posting/bill.h"
-#include "posting/bill_table.h"
+#include "base/program_folder.h"
+#include "bills/bill.h"
+#include "bills/bill_table.h"
 #include "reversal/deleted_payment_journal.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "transfer/new_year_download.h"
 
-#include "config/database_connection.h"
-#include "posting/bill_table_copy.h"
+#include "bills/bill_table_copy.h"
+#include "db/database_connection.h"
 #include "transfer/extract_check.h"
 #include "transfer/extract_names.h"
 #include "transfer/transfer_run.h"

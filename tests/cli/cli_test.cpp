@@ -1,6 +1,6 @@
 // pavlon-cli's command line: what it accepts, what it refuses before anything runs, its exit status.
-#include "config/settings_file.h"
 #include "posting/payment_record.h"
+#include "session/settings_file.h"
 #include "test_cli.h"
 #include "test_extract.h"
 #include "test_files.h"

@@ -2,8 +2,8 @@
 // is refused and leaves the file byte for byte as it was, or stores its values
 // and keeps every other line and every other key as it read before. The
 // program's own result can always be written again.
-#include "config/settings_file.h"
 #include "fuzz_support.h"
+#include "session/settings_file.h"
 
 #include <QFile>
 

@@ -1,10 +1,10 @@
 // Several clerks on one PostgreSQL server at once: real pavlon-cli processes, each
 // with a data folder of its own, end in the state of the same work done one after
 // the other, while VACUUM frees the places of moved rows as autovacuum would.
+#include "bills/bill_table.h"
 #include "cli/sample_data.h"
-#include "config/database_connection.h"
-#include "posting/bill_table.h"
-#include "posting/office_tables.h"
+#include "db/database_connection.h"
+#include "db/office_tables.h"
 #include "posting/payment_record.h"
 #include "posting/posted_files_log.h"
 #include "reversal/payment_reversal.h"

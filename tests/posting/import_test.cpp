@@ -1,6 +1,6 @@
 // The payment import end to end, on a SQLite extract and on a PostgreSQL server alike.
-#include "config/database_connection.h"
-#include "posting/bill_table.h"
+#include "bills/bill_table.h"
+#include "db/database_connection.h"
 #include "posting/payment_import.h"
 #include "posting/payment_record.h"
 #include "test_cli.h"

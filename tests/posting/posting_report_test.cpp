@@ -1,6 +1,6 @@
 // The posting report, the "Don't show more" answer and the log of posted files, on a SQLite extract.
 #include "posting/posting_report.h"
-#include "config/database_connection.h"
+#include "db/database_connection.h"
 #include "posting/payment_import.h"
 #include "posting/payment_record.h"
 #include "posting/posted_files_log.h"

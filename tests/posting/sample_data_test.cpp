@@ -1,7 +1,7 @@
 // The sample extract and payment file that the run command and the benchmarks use.
 #include "cli/sample_data.h"
-#include "config/settings_file.h"
 #include "posting/payment_record.h"
+#include "session/settings_file.h"
 
 #include <QFile>
 #include <QTemporaryDir>

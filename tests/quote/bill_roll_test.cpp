@@ -1,8 +1,8 @@
 // The roll: the bills a filter selects, by bill number, each with what it owes as of a date,
 // and the summary of them; read through the engine and through pavlon-cli bills and summary.
 #include "quote/bill_roll.h"
-#include "config/database_connection.h"
-#include "posting/bill_table.h"
+#include "bills/bill_table.h"
+#include "db/database_connection.h"
 #include "test_cli.h"
 #include "test_extract.h"
 

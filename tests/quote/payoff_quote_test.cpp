@@ -1,9 +1,9 @@
 // The payoff quote's arithmetic: the amount-due rules of the recalculation with any day in place
 // of its three dates, over a real SQLite extract.
 #include "quote/payoff_quote.h"
+#include "bills/amount_due.h"
 #include "calc/rules.h"
-#include "config/database_connection.h"
-#include "posting/amount_due.h"
+#include "db/database_connection.h"
 #include "posting/payment_import.h"
 #include "reversal/payment_reversal.h"
 #include "test_extract.h"

@@ -1,7 +1,7 @@
 // Bill search and payment deletion, on a SQLite extract and on a PostgreSQL server alike.
 #include "reversal/payment_reversal.h"
-#include "config/database_connection.h"
-#include "posting/office_tables.h"
+#include "db/database_connection.h"
+#include "db/office_tables.h"
 #include "reversal/deleted_payment_journal.h"
 #include "test_extract.h"
 

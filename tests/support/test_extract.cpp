@@ -1,7 +1,7 @@
 #include "test_extract.h"
 
-#include "config/database_connection.h"
-#include "config/settings_file.h"
+#include "db/database_connection.h"
+#include "session/settings_file.h"
 
 #include <sqlite3.h>
 

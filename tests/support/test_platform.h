@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform_services.h"
+#include "base/platform_services.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 // The transfers over FTPS (pyftpdlib with TLS and a certificate made here)
 // and SFTP (OpenSSH's sshd with keys made here), and the refusals that keep
 // the password and the extract off an untrusted or unencrypted connection.
-#include "config/settings_file.h"
+#include "session/settings_file.h"
 #include "ssh_test_server.h"
 #include "transfer/extract_names.h"
 #include "transfer/extract_upload.h"

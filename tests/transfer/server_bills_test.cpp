@@ -1,7 +1,7 @@
 // The web site's copy and the new year when the bills are on a database server: a real
 // PostgreSQL cluster, a real FTP server and real extract files.
-#include "config/database_connection.h"
-#include "posting/bill_table_copy.h"
+#include "bills/bill_table_copy.h"
+#include "db/database_connection.h"
 #include "test_cli.h"
 #include "test_extract.h"
 #include "transfer/extract_upload.h"

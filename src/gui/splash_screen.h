@@ -1,0 +1,26 @@
+#pragma once
+
+#include "gui/dialog_template.h"
+
+namespace pavlon {
+
+// The start-up picture: shown on top of every window for three seconds.
+class SplashScreen : public TemplateWindow {
+  Q_OBJECT
+ public:
+  static constexpr int kLifetimeMs = 3000;
+  static constexpr int kPictureId = 100;
+  static constexpr int kTextId = 101;
+
+  explicit SplashScreen(QWidget* parent = nullptr);
+
+  // Shows the splash on top, starts its one-shot timer, lets it paint, then pauses the start-up for `pauseMs`.
+  void Show(int pauseMs = 1000);
+
+ private slots:
+  void Timer();
+};
+
+const DialogTemplate& SplashScreenTemplate();
+
+}  // namespace pavlon

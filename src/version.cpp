@@ -1,7 +1,0 @@
-#include "version.h"
-
-#include "version_numbers.h"
-
-namespace pavlon {
-const char* VersionText() { return "Version " PAVLON_VERSION_MAJOR_MINOR " (build " PAVLON_VERSION_BUILD ")"; }
-}  // namespace pavlon
