@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   pavlon::DatabaseConnection connection;
-  if (const QString error = connection.Connect(QString::fromLocal8Bit(argv[1])); !error.isEmpty()) {
-    std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+  if (const pavlon::Done connected = connection.Connect(QString::fromLocal8Bit(argv[1])); !connected) {
+    std::fprintf(stderr, "%s\n", connected.Error().message.toLocal8Bit().constData());
     return 1;
   }
   try {

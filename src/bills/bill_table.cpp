@@ -294,7 +294,7 @@ class ResultCloser {
 
 }  // namespace
 
-QString BillTable::CheckTableExists(const QSqlDatabase& db, LockWait lockWait) {
+Done BillTable::CheckTableExists(const QSqlDatabase& db, LockWait lockWait) {
   BillTable table(db, std::move(lockWait));
   try {
     // Preparing reads the schema, which a lock may keep out as well as the select.
@@ -306,8 +306,10 @@ QString BillTable::CheckTableExists(const QSqlDatabase& db, LockWait lockWait) {
     return {};
   } catch (const DatabaseError& error) {
     if (IsLockedError(error.Message()))
-      return DescribedError(QStringLiteral("The bill table ARLMYR cannot be read"), error.Message());
-    return DescribedError(QStringLiteral("The data source has no bill table ARLMYR"), error.Message());
+      return Failure{Failure::Kind::kLocked,
+                     DescribedError(QStringLiteral("The bill table ARLMYR cannot be read"), error.Message())};
+    return Failure{Failure::Kind::kDatabase,
+                   DescribedError(QStringLiteral("The data source has no bill table ARLMYR"), error.Message())};
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/result.h"
 #include "bills/bill.h"
 #include "calc/decimal.h"
 #include "db/database_error.h"
@@ -63,7 +64,7 @@ class BillTable {
   // An error text when the data source has no readable bill table, empty otherwise. A database
   // that another program holds locked is waited for within the LockWait, and then named locked:
   // the table is there, so the text never says it is missing.
-  [[nodiscard]] static QString CheckTableExists(const QSqlDatabase& db, LockWait lockWait = {});
+  static Done CheckTableExists(const QSqlDatabase& db, LockWait lockWait = {});
 
   // The BillAmt of the bill a payment record belongs to: the bill with that
   // number, else (only when no bill has that number) the first bill with that

@@ -9,6 +9,7 @@
 #include "cli/sample_data.h"
 #include "db/database_connection.h"
 #include "posting/payment_import.h"
+#include "posting/post_payment_file.h"
 #include "posting/posted_files_log.h"
 #include "posting/posting_report.h"
 #include "posting/posting_report_files.h"
@@ -161,7 +162,7 @@ class Arguments {
   [[nodiscard]] QString PrepareHomeFolder() {
     const QString home = QStringLiteral("home");
     home_ = ProgramFolder::ForRun(IsSet(home) ? std::optional(Value(home)) : std::nullopt);
-    return PrepareProgramFolder(home_);
+    return PrepareProgramFolder(home_).Error().message;
   }
   [[nodiscard]] const ProgramFolder& HomeFolder() const { return home_; }
 
@@ -250,14 +251,37 @@ QString DataSource(const Arguments& args, const SettingsFile& settings) {
 [[nodiscard]] QString Connect(const Arguments& args, DatabaseConnection& connection) {
   const SettingsFile settings(args.HomeFolder());
   const QString source = DataSource(args, settings);
-  if (QString error = connection.Connect(source); !error.isEmpty())
-    return QStringLiteral("cannot connect to %1: %2").arg(ShownDataSource(source), error);
+  if (const Done connected = connection.Connect(source); !connected)
+    return QStringLiteral("cannot connect to %1: %2").arg(ShownDataSource(source), connected.Error().message);
   ConsolePlatform platform;
   const LockWait lockWait{LockWait{}.giveUpAfter, [&platform](const QString& notice) { platform.ShowNotice(notice); }};
-  if (QString error = BillTable::CheckTableExists(connection.Database(), lockWait); !error.isEmpty())
-    return QStringLiteral("%1: %2").arg(ShownDataSource(source), error);
+  if (const Done readable = BillTable::CheckTableExists(connection.Database(), lockWait); !readable)
+    return QStringLiteral("%1: %2").arg(ShownDataSource(source), readable.Error().message);
   return {};
 }
+
+// The console's part in a posting: --again answers the question, and the import runs here.
+class ConsolePostingFrontEnd : public PostingFrontEnd {
+ public:
+  ConsolePostingFrontEnd(const QSqlDatabase& db, ConsolePlatform& platform, TerminalProgress& progress, bool postAgain)
+      : db_(db), platform_(platform), progress_(progress), postAgain_(postAgain) {}
+
+  bool PostAgain(const QString& /*fileName*/, const PostedFileEntry& /*earlier*/) override { return postAgain_; }
+
+  ImportOutcome RunImport(const QString& fileName, PostingReport& report) override {
+    PaymentImport import(db_, platform_);
+    import.SetObserver(&report);
+    ImportOutcome outcome = import.Run(fileName);
+    progress_.Clear();
+    return outcome;
+  }
+
+ private:
+  QSqlDatabase db_;
+  ConsolePlatform& platform_;
+  TerminalProgress& progress_;
+  bool postAgain_;
+};
 
 int Import(const QStringList& rest) {
   Arguments args({"import",
@@ -269,38 +293,32 @@ int Import(const QStringList& rest) {
   const QFileInfo info(file);
   if (!info.isFile() || !info.isReadable()) return Fail(QStringLiteral("cannot read the payment file %1").arg(file));
   if (const QString error = args.PrepareHomeFolder(); !error.isEmpty()) return Fail(error);
-  const ProgramFolder folder = args.HomeFolder();
-  const PaymentFileFacts facts = ReadPaymentFileFacts(file, QDateTime::currentDateTime());
   DatabaseConnection connection;
   if (QString error = Connect(args, connection); !error.isEmpty()) return Fail(error);
-  // The office's log: on a server, the file is claimed first, so that the check below cannot race another clerk.
-  PostedFilesLog log(folder, connection.Database());
-  if (const QString refused = log.Claim(facts); !refused.isEmpty())
-    return Fail(refused + QStringLiteral(" Not posted."));
-  // A second posting would bring back a payment deleted since the first.
-  try {
-    if (const auto earlier = log.LastFinished(facts.fingerprint); earlier && !args.IsSet(QStringLiteral("again")))
-      return Fail(PostedBeforeSentence(file, *earlier) + QStringLiteral(" Not posted again; give --again to post it."));
-  } catch (const DatabaseError& error) {
-    return Fail(error.Message());
-  }
 
-  const PostingReportPaths paths = args.IsSet(QStringLiteral("report"))
-                                       ? ReportPathsBeside(args.Value(QStringLiteral("report")))
-                                       : DefaultReportPaths(folder, facts.startedAt);
   ConsolePlatform platform;
   TerminalProgress progress;
   platform.SetProgress(&progress);
-  PostingReport report(progress.Wanted() ? &progress : nullptr);
-  PaymentImport import(connection.Database(), platform);
-  import.SetObserver(&report);
-  const ImportOutcome outcome = import.Run(file);
-  progress.Clear();
-  if (outcome.notPaymentFile) return Fail(outcome.error);
-  if (const QString problems = WritePostingRecords(log, paths, facts, report, outcome); !problems.isEmpty())
-    std::fprintf(stderr, "warning: %s\n", problems.toLocal8Bit().constData());
-  if (!outcome.completed) return Fail(StopNote(outcome, report.Counts()) + QStringLiteral(" Report: ") + paths.csv);
-  QString text = LoadTotalsText(outcome.totals) + CountsText(report.Counts(), paths.csv);
+  ConsolePostingFrontEnd frontEnd(connection.Database(), platform, progress, args.IsSet(QStringLiteral("again")));
+  const std::optional<PostingReportPaths> reportPaths =
+      args.IsSet(QStringLiteral("report")) ? std::optional(ReportPathsBeside(args.Value(QStringLiteral("report"))))
+                                           : std::nullopt;
+  const PostingResult result =
+      PostPaymentFile({file, QDateTime::currentDateTime(), reportPaths, progress.Wanted() ? &progress : nullptr},
+                      connection.Database(), args.HomeFolder(), frontEnd);
+  switch (result.end) {
+    case PostingEnd::kRefused: return Fail(result.refusal.message + QStringLiteral(" Not posted."));
+    case PostingEnd::kDeclined:
+      return Fail(PostedBeforeSentence(file, *result.earlier) +
+                  QStringLiteral(" Not posted again; give --again to post it."));
+    case PostingEnd::kNotPaymentFile: return Fail(result.outcome.error);
+    default: break;
+  }
+  if (result.recordProblems)
+    std::fprintf(stderr, "warning: %s\n", result.recordProblems->message.toLocal8Bit().constData());
+  if (result.end != PostingEnd::kPosted)
+    return Fail(StopNote(result.outcome, result.counts) + QStringLiteral(" Report: ") + result.reportPaths.csv);
+  QString text = LoadTotalsText(result.outcome.totals) + CountsText(result.counts, result.reportPaths.csv);
   text.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
   std::printf("%s\n%s", kLoadTotalsCaption, text.toLocal8Bit().constData());
   return kSuccess;
@@ -486,26 +504,29 @@ int Transfer(const QStringList& rest, bool newYear) {
   if (const QString error = args.PrepareHomeFolder(); !error.isEmpty()) return Fail(error);
   ConsolePlatform platform;
   ShellContext context(args.HomeFolder(), platform);
-  context.GetLastSqlFile();
-  if (!secure.isNull()) context.cSecure = secure;
-  if (args.IsSet(QStringLiteral("ca-file"))) context.cCAFile = args.Value(QStringLiteral("ca-file"));
-  const FtpSecurity security = SecurityFromSettings(context.cSecure, context.cCAFile, context.cHostKey);
+  context.ReadSettings();
+  if (!secure.isNull()) context.settings.secure = secure;
+  if (args.IsSet(QStringLiteral("ca-file"))) context.settings.caFile = args.Value(QStringLiteral("ca-file"));
+  const FtpSecurity security =
+      SecurityFromSettings(context.settings.secure, context.settings.caFile, context.settings.hostKey);
   TransferObserver observer;
   observer.step = [](const QString& step) { std::fprintf(stderr, "%s\n", step.toLocal8Bit().constData()); };
-  const QString source = DataSource(args, context.Settings());
+  const QString source = DataSource(args, context.SavedSettings());
   if (newYear) {
-    return ReportTransfer(DownloadNewYear({{context.cIP, *port, context.cDnldName, context.cDnldWord, security},
-                                           context.cTaxInfo,
+    return ReportTransfer(DownloadNewYear({{context.settings.webServer, *port, context.settings.downloadUser,
+                                            context.settings.downloadPassword, security},
+                                           context.settings.extractName,
                                            context.ExtractPath(),
                                            *year,
                                            source},
                                           {}, observer));
   }
-  return ReportTransfer(UploadExtract({{context.cIP, *port, context.cUserName, context.cPassword, security},
-                                       context.cTaxInfo,
-                                       context.ExtractPath(),
-                                       source},
-                                      {}, observer));
+  return ReportTransfer(UploadExtract(
+      {{context.settings.webServer, *port, context.settings.uploadUser, context.settings.uploadPassword, security},
+       context.settings.extractName,
+       context.ExtractPath(),
+       source},
+      {}, observer));
 }
 
 int ServerLoad(const QStringList& rest) {
@@ -525,8 +546,8 @@ int ServerLoad(const QStringList& rest) {
   if (IsExtractFileSource(source, extract))
     return Arguments::BadValue(QStringLiteral("--connect names the extract file itself; give the database server"));
   DatabaseConnection connection;
-  if (QString error = connection.Connect(source); !error.isEmpty())
-    return Fail(QStringLiteral("cannot connect to %1: %2").arg(ShownDataSource(source), error));
+  if (const Done connected = connection.Connect(source); !connected)
+    return Fail(QStringLiteral("cannot connect to %1: %2").arg(ShownDataSource(source), connected.Error().message));
   const QString server = DataSourceLabel(source);
   // A count rewritten in place on a terminal; a log file or a pipe gets the result line alone.
   const bool onTerminal = isatty(fileno(stderr)) != 0;

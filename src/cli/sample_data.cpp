@@ -214,10 +214,13 @@ QString WriteSampleData(const ProgramFolder& folder, const SampleOptions& option
 
   const SettingsFile settings(folder);
   using namespace settings_key;
-  return settings.Write({{kLastFile, SqliteExtractConnectionString(extract)},
-                         {kLookInFolder, folder.PavlonDir()},
-                         {kIP, QStringLiteral("127.0.0.1")},
-                         {kTaxInfo, QString::fromLatin1(kDefaultTaxInfo)}});
+  return settings
+      .Write({{kLastFile, SqliteExtractConnectionString(extract)},
+              {kLookInFolder, folder.PavlonDir()},
+              {kIP, QStringLiteral("127.0.0.1")},
+              {kTaxInfo, QString::fromLatin1(kDefaultTaxInfo)}})
+      .Error()
+      .message;
 }
 
 }  // namespace pavlon

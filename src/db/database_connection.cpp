@@ -287,25 +287,27 @@ DatabaseConnection::~DatabaseConnection() {
   QSqlDatabase::removeDatabase(name_);
 }
 
-QString DatabaseConnection::Connect(const QString& requested) {
+Done DatabaseConnection::Connect(const QString& requested) {
   Disconnect();
   QString source = requested;
   if (const std::optional<QString> file = SqliteDatabaseFile(requested)) {
-    if (!QFileInfo(*file).isFile()) return QStringLiteral("The extract file %1 does not exist.").arg(*file);
+    if (!QFileInfo(*file).isFile())
+      return Failure{Failure::Kind::kFile, QStringLiteral("The extract file %1 does not exist.").arg(*file)};
     source = SqliteOptions(requested);
   }
   QSqlDatabase db = QSqlDatabase::database(name_, false);
-  if (!db.isValid()) return QStringLiteral("The Qt ODBC driver (QODBC) is not available.");
+  if (!db.isValid())
+    return Failure{Failure::Kind::kDatabase, QStringLiteral("The Qt ODBC driver (QODBC) is not available.")};
   db.setDatabaseName(source);
   db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=10"));
-  if (!db.open()) return OpenError(db, requested);
+  if (!db.open()) return Failure{Failure::Kind::kDatabase, OpenError(db, requested)};
   // Which driver a DSN uses shows only once it is open: a PostgreSQL one is opened
   // again with its options. A DSN name without "=" is still a DSN name with the
   // options after it, since Qt puts "DSN=" in front of it.
   if (NeedsPostgresOptions(db, source)) {
     db.close();
     db.setDatabaseName(PostgresOptions(source));
-    if (!db.open()) return OpenError(db, requested);
+    if (!db.open()) return Failure{Failure::Kind::kDatabase, OpenError(db, requested)};
   }
   if (IsDbms(db, QLatin1String("SQLite"))) {
     QSqlQuery pragma(db);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -41,10 +43,10 @@ class DatabaseConnection {
   DatabaseConnection(const DatabaseConnection&) = delete;
   DatabaseConnection& operator=(const DatabaseConnection&) = delete;
 
-  // Returns an error text with the driver's message, empty on success. A
-  // DSN-less SQLite3 string must name an existing file (the error names it), and
-  // is used with NoCreat=1, so that no connection ever creates a database.
-  [[nodiscard]] QString Connect(const QString& source);
+  // Fails with the driver's message. A DSN-less SQLite3 string must name an existing
+  // file (the failure names it), and is used with NoCreat=1, so that no connection
+  // ever creates a database.
+  Done Connect(const QString& source);
   void Disconnect();
   [[nodiscard]] bool IsConnected() const;
   // True when the database still answers. A server restarted, or one that ended the session,

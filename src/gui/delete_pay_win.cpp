@@ -2,7 +2,7 @@
 
 #include "base/money_text.h"
 #include "db/database_error.h"
-#include "gui/delete_sub_form1.h"
+#include "gui/bill_list.h"
 
 #include <QLabel>
 #include <QMdiArea>
@@ -34,7 +34,7 @@ const DialogTemplate& DeletePayWinTemplate() {
           {104, ControlKind::Edit, "wsSBL", "", {87, 66, 69, 12}, kEditStyle},
           {105, ControlKind::FixedText, "FixedText4", "Enter SBL", {20, 67, 60, 12}, kRightAligned},
           {106, ControlKind::PushButton, "PushButton1", "Search", {16, 88, 64, 12}, kTabStop},
-          {107, ControlKind::Area, "Delete_Sub_Form1", "", {180, 14, 408, 148}, kBorder},
+          {107, ControlKind::Area, "BillList", "", {180, 14, 408, 148}, kBorder},
           {108, ControlKind::PushButton, "PushButton2", "Delete Payment", {372, 170, 72, 18}, kTabStop},
       }};
   return kTemplate;
@@ -48,15 +48,15 @@ DeletePayWin::DeletePayWin(ShellContext& context, QWidget* parent)
   title->setPalette(black);
 
   QWidget* area = Control(kListAreaId);
-  oSFDelete_Sub_Form1 = new Delete_Sub_Form1(area);
+  billList_ = new BillList(area);
   auto* areaLayout = new QVBoxLayout(area);
   areaLayout->setContentsMargins(0, 0, 0, 0);
-  areaLayout->addWidget(oSFDelete_Sub_Form1);
+  areaLayout->addWidget(billList_);
 
-  connect(Button(kSearchId), &QPushButton::clicked, this, &DeletePayWin::PushButton1);
-  connect(Button(kDeleteId), &QPushButton::clicked, this, &DeletePayWin::PushButton2);
+  connect(Button(kSearchId), &QPushButton::clicked, this, &DeletePayWin::OnSearch);
+  connect(Button(kDeleteId), &QPushButton::clicked, this, &DeletePayWin::OnDelete);
   SetMainButton(kSearchId);
-  connect(oSFDelete_Sub_Form1, &Delete_Sub_Form1::SelectionChanged, this, &DeletePayWin::UpdateDeleteButton);
+  connect(billList_, &BillList::SelectionChanged, this, &DeletePayWin::UpdateDeleteButton);
   UpdateDeleteButton();
   PostInit();
 }
@@ -81,15 +81,15 @@ std::optional<PaymentReversal> DeletePayWin::Reversal() {
   return PaymentReversal(context_.oConn->Database(), context_.Folder());
 }
 
-void DeletePayWin::PushButton1() {
-  cSelectStmt = BillSearch::FromEntries(wsBillNo(), wsSBL());
+void DeletePayWin::OnSearch() {
+  lastSearch_ = BillSearch::FromEntries(wsBillNo(), wsSBL());
   if (auto reversal = Reversal()) RunSelect(*reversal, ListSelection::FirstRow);
   wsBillNo(QStringLiteral(" "));
   wsSBL(QStringLiteral(" "));
   BringForward();
 }
 
-void DeletePayWin::PushButton2() {
+void DeletePayWin::OnDelete() {
   if (ForgetListOfAnotherConnection()) {
     context_.Platform().ShowMessage(QStringLiteral("Delete Payment"),
                                     QStringLiteral("The data source has changed since the list was read; nothing "
@@ -97,7 +97,7 @@ void DeletePayWin::PushButton2() {
                                     MessageIcon::Exclamation);
     return;
   }
-  const std::optional<BillRecord> selected = oSFDelete_Sub_Form1->CurrentBill();
+  const std::optional<BillRecord> selected = billList_->CurrentBill();
   if (!selected) return;  // no bill selected, none to act on
   auto reversal = Reversal();
   if (!reversal) return;
@@ -120,9 +120,9 @@ bool DeletePayWin::ConfirmDeletion(const BillRecord& bill) {
 }
 
 bool DeletePayWin::ForgetListOfAnotherConnection() {
-  if (!cSelectStmt || ConnectionInUse() == listedFrom_) return false;
-  cSelectStmt.reset();
-  oSFDelete_Sub_Form1->Bind({}, ListSelection::None);
+  if (!lastSearch_ || ConnectionInUse() == listedFrom_) return false;
+  lastSearch_.reset();
+  billList_->Bind({}, ListSelection::None);
   return true;
 }
 
@@ -133,22 +133,22 @@ QString DeletePayWin::ConnectionInUse() const {
 
 int DeletePayWin::MainButtonForFocus() const {
   const QWidget* focus = focusWidget();
-  return focus && oSFDelete_Sub_Form1->isAncestorOf(focus) ? kDeleteId : kSearchId;
+  return focus && billList_->isAncestorOf(focus) ? kDeleteId : kSearchId;
 }
 
 void DeletePayWin::UpdateDeleteButton() {
-  const std::optional<BillRecord> selected = oSFDelete_Sub_Form1->CurrentBill();
+  const std::optional<BillRecord> selected = billList_->CurrentBill();
   Button(kDeleteId)->setEnabled(selected && HasPayment(*selected));
 }
 
 void DeletePayWin::RunSelect(PaymentReversal& reversal, ListSelection selection) {
-  if (!cSelectStmt) return;
+  if (!lastSearch_) return;
   listedFrom_ = ConnectionInUse();
   try {
-    oSFDelete_Sub_Form1->Bind(reversal.Search(*cSelectStmt), selection);
+    billList_->Bind(reversal.Search(*lastSearch_), selection);
   } catch (const DatabaseError& error) {
     // Rows that may no longer be true are not left on show.
-    oSFDelete_Sub_Form1->Bind({});
+    billList_->Bind({});
     context_.Platform().ShowMessage(QStringLiteral("Delete Payment"), error.Message(), MessageIcon::Exclamation);
   }
 }

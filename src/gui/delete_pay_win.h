@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/delete_sub_form1.h"
+#include "gui/bill_list.h"
 #include "gui/dialog_template.h"
 #include "reversal/payment_reversal.h"
 #include "session/shell_context.h"
@@ -32,17 +32,17 @@ class DeletePayWin : public TemplateWindow {
   [[nodiscard]] QString wsSBL() const { return EditText(kSblId); }
   QString wsSBL(const QString& value);
 
-  [[nodiscard]] Delete_Sub_Form1* SubForm() const { return oSFDelete_Sub_Form1; }
+  [[nodiscard]] BillList* List() const { return billList_; }
   // The latest search, run again after each deletion; nullopt before the first one and
   // after its list was cleared because the connection changed.
-  [[nodiscard]] const std::optional<BillSearch>& SelectStatement() const { return cSelectStmt; }
+  [[nodiscard]] const std::optional<BillSearch>& LastSearch() const { return lastSearch_; }
 
  public slots:
   // Search: lists the bills of the typed bill number or SBL, blanks both edits, brings the window forward.
-  void PushButton1();
+  void OnSearch();
   // Delete Payment: asks before it deletes the payment of the selected bill, lists the search again
   // with no line selected, tells what was deleted or why nothing was.
-  void PushButton2();
+  void OnDelete();
   // Clears the list when the shell's connection is no longer the one it was read from (another
   // data source, a new year's extract): its rows may not be bills of the connection in use.
   // True when the list was cleared.
@@ -64,8 +64,8 @@ class DeletePayWin : public TemplateWindow {
   [[nodiscard]] int MainButtonForFocus() const override;
 
   ShellContext& context_;
-  Delete_Sub_Form1* oSFDelete_Sub_Form1;
-  std::optional<BillSearch> cSelectStmt;
+  BillList* billList_;
+  std::optional<BillSearch> lastSearch_;
   QString listedFrom_;  // ConnectionInUse() when the list was read
 };
 

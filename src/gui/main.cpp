@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
   pavlon::QtPlatform platform;
   const pavlon::ProgramFolder folder = pavlon::ProgramFolder::ForRun(commandLine.Home());
   // The shell still opens: Set Up shows the folder's trouble again when it saves.
-  if (const QString error = pavlon::PrepareProgramFolder(folder); !error.isEmpty())
-    platform.ShowMessage(QStringLiteral("Pavlon"), error, pavlon::MessageIcon::Exclamation);
+  if (const pavlon::Done prepared = pavlon::PrepareProgramFolder(folder); !prepared)
+    platform.ShowMessage(QStringLiteral("Pavlon"), prepared.Error().message, pavlon::MessageIcon::Exclamation);
   pavlon::App app(folder, platform);
   return app.Start();
 }

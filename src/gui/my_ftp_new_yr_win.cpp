@@ -16,10 +16,10 @@ MyFTPNewYrWin::MyFTPNewYrWin(ShellContext& owner, TransferSettings settings, QWi
 
 void MyFTPNewYrWin::PostInit() {
   ShowBillsSource(QStringLiteral("Bills into: %1"));
-  FillEdit(owner_.cIP, settings_key::kIP, kIP);
-  FillEdit(owner_.cTaxInfo, settings_key::kTaxInfo, kFileName);
-  FillEdit(owner_.cDnldName, settings_key::kDownLdName, kUserName);
-  FillEdit(owner_.cDnldWord, settings_key::kDownLdWord, kPassword);
+  FillEdit(owner_.settings.webServer, settings_key::kIP, kIP);
+  FillEdit(owner_.settings.extractName, settings_key::kTaxInfo, kFileName);
+  FillEdit(owner_.settings.downloadUser, settings_key::kDownLdName, kUserName);
+  FillEdit(owner_.settings.downloadPassword, settings_key::kDownLdWord, kPassword);
   Button(kSend)->setText(QStringLiteral("Get New File"));
   setWindowTitle(QStringLiteral("Get File from Orvelco"));
 }
@@ -29,7 +29,7 @@ int MyFTPNewYrWin::CalendarYear() const {
 }
 
 bool MyFTPNewYrWin::ConfirmReplacement() {
-  const QString name = owner_.cTaxInfo.trimmed();
+  const QString name = owner_.settings.extractName.trimmed();
   // A name the download refuses is reported by the download; there is nothing to confirm.
   if (!NewYearNameProblem(name).isEmpty()) return true;
   const QString kept =
@@ -51,11 +51,12 @@ bool MyFTPNewYrWin::ConfirmReplacement() {
 void MyFTPNewYrWin::PushButton1() {
   // No changes nothing: the settings, the extract and the server stay as they are, and the window stays open.
   if (!ConfirmReplacement()) return;
-  owner_.cIP = hIP();
-  owner_.cDnldName = hUserName();
-  owner_.cDnldWord = hPassword();
+  owner_.settings.webServer = hIP();
+  owner_.settings.downloadUser = hUserName();
+  owner_.settings.downloadPassword = hPassword();
   owner_.SaveParameters();
-  const NewYearRequest request{Account(), owner_.cTaxInfo, owner_.ExtractPath(), CalendarYear(), BillsSource()};
+  const NewYearRequest request{Account(), owner_.settings.extractName, owner_.ExtractPath(), CalendarYear(),
+                               BillsSource()};
   RunTransfer([&](const TransferObserver& observer) { return DownloadNewYear(request, settings_.options, observer); });
 }
 

@@ -85,18 +85,19 @@ MyFTPwin::MyFTPwin(ShellContext& owner, TransferSettings settings, QWidget* pare
 }
 
 void MyFTPwin::FillEdit(QString& field, const char* key, int editId) {
-  if (field.trimmed().isEmpty()) field = owner_.Settings().Read(key);
+  if (field.trimmed().isEmpty()) field = owner_.SavedSettings().Read(key);
   SetEditText(editId, field);
 }
 
 QString MyFTPwin::BillsSource() const {
-  const QString source = owner_.cLastFile.trimmed();
+  const QString source = owner_.settings.dataSource.trimmed();
   return IsExtractFileSource(source, owner_.ExtractPath()) ? QString() : source;
 }
 
 QString MyFTPwin::BillsSourceLabel() const {
   const QString source = BillsSource();
-  return source.isEmpty() ? QStringLiteral("Extract: %1").arg(owner_.cTaxInfo.trimmed()) : DataSourceLabel(source);
+  return source.isEmpty() ? QStringLiteral("Extract: %1").arg(owner_.settings.extractName.trimmed())
+                          : DataSourceLabel(source);
 }
 
 void MyFTPwin::ShowBillsSource(const QString& words) {
@@ -105,15 +106,15 @@ void MyFTPwin::ShowBillsSource(const QString& words) {
 
 void MyFTPwin::PostInit() {
   ShowBillsSource(QStringLiteral("Bills from: %1"));
-  FillEdit(owner_.cIP, settings_key::kIP, kIP);
-  FillEdit(owner_.cTaxInfo, settings_key::kTaxInfo, kFileName);
-  FillEdit(owner_.cUserName, settings_key::kUserName, kUserName);
-  FillEdit(owner_.cPassword, settings_key::kPassWord, kPassword);
+  FillEdit(owner_.settings.webServer, settings_key::kIP, kIP);
+  FillEdit(owner_.settings.extractName, settings_key::kTaxInfo, kFileName);
+  FillEdit(owner_.settings.uploadUser, settings_key::kUserName, kUserName);
+  FillEdit(owner_.settings.uploadPassword, settings_key::kPassWord, kPassword);
 }
 
 FtpAccount MyFTPwin::Account() const {
   return {hIP(), settings_.port, hUserName(), hPassword(),
-          SecurityFromSettings(owner_.cSecure, owner_.cCAFile, owner_.cHostKey)};
+          SecurityFromSettings(owner_.settings.secure, owner_.settings.caFile, owner_.settings.hostKey)};
 }
 
 void MyFTPwin::RunTransfer(const std::function<TransferResult(const TransferObserver&)>& transfer) {
@@ -165,11 +166,11 @@ QString MyFTPwin::SuccessText(const TransferResult& result) const {
 }
 
 void MyFTPwin::PushButton1() {
-  owner_.cIP = hIP();
-  owner_.cUserName = hUserName();
-  owner_.cPassword = hPassword();
+  owner_.settings.webServer = hIP();
+  owner_.settings.uploadUser = hUserName();
+  owner_.settings.uploadPassword = hPassword();
   owner_.SaveParameters();
-  const UploadRequest request{Account(), owner_.cTaxInfo, owner_.ExtractPath(), BillsSource()};
+  const UploadRequest request{Account(), owner_.settings.extractName, owner_.ExtractPath(), BillsSource()};
   RunTransfer([&](const TransferObserver& observer) { return UploadExtract(request, settings_.options, observer); });
 }
 

@@ -1,9 +1,6 @@
 #include "gui/payment_file_posting.h"
 
-#include "posting/payment_import.h"
-#include "posting/posted_files_log.h"
-#include "posting/posting_report.h"
-#include "posting/posting_report_files.h"
+#include "posting/post_payment_file.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -124,8 +121,9 @@ ImportOutcome RunOnWorkerThread(QWidget* owner, PlatformServices& platform, cons
   std::unique_ptr<QThread> worker(QThread::create([&] {
     // A connection may be used only by the thread that opened it: this one is opened, used and closed here.
     DatabaseConnection connection;
-    if (const QString error = connection.Connect(dataSource); !error.isEmpty()) {
-      outcome.error = QStringLiteral("Cannot connect to %1: %2").arg(ShownDataSource(dataSource), error);
+    if (const Done connected = connection.Connect(dataSource); !connected) {
+      outcome.error =
+          QStringLiteral("Cannot connect to %1: %2").arg(ShownDataSource(dataSource), connected.Error().message);
       return;
     }
     PaymentImport import(connection.Database(), workerPlatform);
@@ -178,59 +176,75 @@ bool ProgressWatch::KeepGoing(ImportPhase phase, qint64 done, qint64 total) {
   return !cancelled_;
 }
 
-bool PostPaymentFile(QWidget* owner, ShellContext& context, const QString& fileName) {
-  PlatformServices& platform = context.Platform();
-  const PaymentFileFacts file = ReadPaymentFileFacts(fileName, QDateTime::currentDateTime());
-  // The office's log: on a server, the file is claimed first, so that the check below cannot race another clerk.
-  PostedFilesLog log(context.Folder(), context.oConn->Database());
-  if (const QString refused = log.Claim(file); !refused.isEmpty()) {
-    platform.ShowMessage(QStringLiteral("Payment file not posted"), refused, MessageIcon::Exclamation);
-    return false;
-  }
-  // A second posting would bring back a payment deleted since the first.
-  std::optional<PostedFileEntry> earlier;
-  try {
-    earlier = log.LastFinished(file.fingerprint);
-  } catch (const DatabaseError& error) {
-    platform.ShowMessage(QStringLiteral("Payment file not posted"), error.Message(), MessageIcon::Exclamation);
-    return false;
-  }
-  if (earlier &&
-      !platform.AskYesNo(QStringLiteral("Payment file already posted"), PostAgainQuestion(fileName, *earlier)))
-    return false;
+namespace {
 
-  const PostingReportPaths paths = DefaultReportPaths(context.Folder(), file.startedAt);
-  ProgressWatch watch;
-  PostingReport report(&watch);
-  ImportOutcome outcome;
-  {
+// The window's part in a posting: the question, and the run on a worker thread behind a progress dialog.
+class WindowPostingFrontEnd : public PostingFrontEnd {
+ public:
+  WindowPostingFrontEnd(QWidget* owner, ShellContext& context, ProgressWatch& watch)
+      : owner_(owner), context_(context), watch_(watch) {}
+
+  bool PostAgain(const QString& fileName, const PostedFileEntry& earlier) override {
+    return context_.Platform().AskYesNo(QStringLiteral("Payment file already posted"),
+                                        PostAgainQuestion(fileName, earlier));
+  }
+
+  ImportOutcome RunImport(const QString& fileName, PostingReport& report) override {
     const RunningWork running(
-        context, {QStringLiteral("Posting %1").arg(QFileInfo(fileName).fileName()), [&watch] { watch.Cancel(); }});
-    outcome = RunOnWorkerThread(owner, platform, context.oConn->DataSourceName(), fileName, report, watch);
+        context_, {QStringLiteral("Posting %1").arg(QFileInfo(fileName).fileName()), [this] { watch_.Cancel(); }});
+    return RunOnWorkerThread(owner_, context_.Platform(), context_.oConn->DataSourceName(), fileName, report, watch_);
   }
-  if (outcome.notPaymentFile) {
-    platform.ShowMessage(QStringLiteral("Not a payment file"), outcome.error, MessageIcon::Exclamation);
-    return false;
+
+ private:
+  QWidget* owner_;
+  ShellContext& context_;
+  ProgressWatch& watch_;
+};
+
+// The box that ends the posting; true when the run finished and its totals were shown.
+bool ShowPostingResult(PlatformServices& platform, const QString& fileName, const PostingResult& result) {
+  const QString& reportPath = result.reportPaths.csv;
+  switch (result.end) {
+    case PostingEnd::kRefused:
+      platform.ShowMessage(QStringLiteral("Payment file not posted"), result.refusal.message, MessageIcon::Exclamation);
+      return false;
+    case PostingEnd::kDeclined: return false;
+    case PostingEnd::kNotPaymentFile:
+      platform.ShowMessage(QStringLiteral("Not a payment file"), result.outcome.error, MessageIcon::Exclamation);
+      return false;
+    case PostingEnd::kCancelled:
+      platform.ShowMessage(QStringLiteral("Posting of %1 cancelled").arg(fileName),
+                           CancelledText(result.outcome, result.counts, reportPath), MessageIcon::Information);
+      return false;
+    case PostingEnd::kStopped:
+      platform.ShowMessage(
+          QStringLiteral("Posting of %1 stopped").arg(fileName),
+          result.outcome.error +
+              QStringLiteral("\n\rWork not yet committed was rolled back.\n\rReport: %1").arg(reportPath),
+          MessageIcon::Exclamation);
+      return false;
+    case PostingEnd::kPosted:
+      platform.ShowFixedPitchMessage(
+          QString::fromLatin1(kLoadTotalsCaption),
+          LoadTotalsText(result.outcome.totals, kTotalsLabelWidth) + CountsText(result.counts, reportPath),
+          MessageIcon::Question);
+      return true;
   }
-  if (const QString problems = WritePostingRecords(log, paths, file, report, outcome); !problems.isEmpty())
-    platform.ShowMessage(QStringLiteral("Posting report not written"), problems, MessageIcon::Exclamation);
-  if (outcome.cancelled) {
-    platform.ShowMessage(QStringLiteral("Posting of %1 cancelled").arg(fileName),
-                         CancelledText(outcome, report.Counts(), paths.csv), MessageIcon::Information);
-    return false;
-  }
-  if (!outcome.completed) {
-    platform.ShowMessage(
-        QStringLiteral("Posting of %1 stopped").arg(fileName),
-        outcome.error + QStringLiteral("\n\rWork not yet committed was rolled back.\n\rReport: %1").arg(paths.csv),
-        MessageIcon::Exclamation);
-    return false;
-  }
-  platform.ShowFixedPitchMessage(
-      QString::fromLatin1(kLoadTotalsCaption),
-      LoadTotalsText(outcome.totals, kTotalsLabelWidth) + CountsText(report.Counts(), paths.csv),
-      MessageIcon::Question);
-  return true;
+  return false;
+}
+
+}  // namespace
+
+bool PostPaymentFileInWindow(QWidget* owner, ShellContext& context, const QString& fileName) {
+  ProgressWatch watch;
+  WindowPostingFrontEnd frontEnd(owner, context, watch);
+  const PostingResult result = PostPaymentFile({fileName, QDateTime::currentDateTime(), std::nullopt, &watch},
+                                               context.oConn->Database(), context.Folder(), frontEnd);
+  // The report's problems come before the box that ends the posting, as they were met.
+  if (result.recordProblems)
+    context.Platform().ShowMessage(QStringLiteral("Posting report not written"), result.recordProblems->message,
+                                   MessageIcon::Exclamation);
+  return ShowPostingResult(context.Platform(), fileName, result);
 }
 
 }  // namespace pavlon

@@ -33,6 +33,6 @@ class ProgressWatch : public ImportObserver {
 // when the file was posted before, the run on a worker thread with its own
 // connection behind a progress dialog with Cancel, the posting report, and
 // the box that ends it. True when the run finished and its totals were shown.
-bool PostPaymentFile(QWidget* owner, ShellContext& context, const QString& fileName);
+bool PostPaymentFileInWindow(QWidget* owner, ShellContext& context, const QString& fileName);
 
 }  // namespace pavlon

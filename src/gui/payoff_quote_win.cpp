@@ -2,7 +2,7 @@
 
 #include "bills/bill_table.h"
 #include "db/database_error.h"
-#include "gui/delete_sub_form1.h"
+#include "gui/bill_list.h"
 #include "reversal/payment_reversal.h"
 #include "session/settings_file.h"
 
@@ -34,7 +34,7 @@ Date DateOf(const QDate& date) { return Date::FromYmd(date.year(), date.month(),
 }  // namespace
 
 PayoffQuoteWin::PayoffQuoteWin(ShellContext& context, QWidget* parent)
-    : QWidget(parent), context_(context), list_(new Delete_Sub_Form1(this)) {
+    : QWidget(parent), context_(context), list_(new BillList(this)) {
   setObjectName(QStringLiteral("PayoffQuoteWin"));
   setWindowTitle(QString::fromLatin1(kCaption));
   auto* left = new QVBoxLayout;
@@ -53,7 +53,7 @@ PayoffQuoteWin::PayoffQuoteWin(ShellContext& context, QWidget* parent)
   asOf_->installEventFilter(this);
   connect(print_, &QPushButton::clicked, this, &PayoffQuoteWin::Print);
   connect(asOf_, &QDateEdit::dateChanged, this, &PayoffQuoteWin::UpdateQuote);
-  connect(list_, &Delete_Sub_Form1::SelectionChanged, this, &PayoffQuoteWin::UpdateQuote);
+  connect(list_, &BillList::SelectionChanged, this, &PayoffQuoteWin::UpdateQuote);
   UpdateQuote();
 }
 
@@ -183,7 +183,7 @@ void PayoffQuoteWin::UpdateQuote() {
 }
 
 QString PayoffQuoteWin::OfficeName() const {
-  return context_.Settings().ReadInSection(kOfficeSection, kOfficeNameKey).trimmed();
+  return context_.SavedSettings().ReadInSection(kOfficeSection, kOfficeNameKey).trimmed();
 }
 
 std::unique_ptr<QTextDocument> PayoffQuoteWin::Document() const {

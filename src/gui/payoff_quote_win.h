@@ -19,7 +19,7 @@ class QTextDocument;
 
 namespace pavlon {
 
-class Delete_Sub_Form1;
+class BillList;
 
 // The payoff-quote window: finds bills by bill number or SBL as the
 // delete-payment window does, and shows what the selected bill owes when paid
@@ -37,7 +37,7 @@ class PayoffQuoteWin : public QWidget {
   QString wsSBL(const QString& value);
 
   [[nodiscard]] QDateEdit* AsOfEdit() const { return asOf_; }
-  [[nodiscard]] Delete_Sub_Form1* SubForm() const { return list_; }
+  [[nodiscard]] BillList* List() const { return list_; }
   [[nodiscard]] QPushButton* SearchButton() const { return search_; }
   [[nodiscard]] QPushButton* PrintButton() const { return print_; }
 
@@ -79,7 +79,7 @@ class PayoffQuoteWin : public QWidget {
   QLineEdit* sbl_;
   QPushButton* search_;
   QDateEdit* asOf_;
-  Delete_Sub_Form1* list_;
+  BillList* list_;
   QLabel* status_;
   QMap<QuoteLine, QLabel*> values_;
   QPushButton* print_;

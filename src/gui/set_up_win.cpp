@@ -7,6 +7,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <array>
+#include <utility>
+
 namespace pavlon {
 
 const DialogTemplate& SetUpWinTemplate() {
@@ -51,11 +54,12 @@ const DialogTemplate& SetUpWinTemplate() {
 }
 
 SetUpWin::SetUpWin(ShellContext& owner, QWidget* parent) : TemplateWindow(SetUpWinTemplate(), parent), owner_(owner) {
-  connect(Button(kSave), &QPushButton::clicked, this, &SetUpWin::PushButton1);
+  connect(Button(kSave), &QPushButton::clicked, this, &SetUpWin::OnSave);
   SetMainButton(kSave);
   // Someone looking over the shoulder must not read the passwords.
-  for (int id : {kPassword, kPassword1}) Edit(id)->setEchoMode(QLineEdit::Password);
-  for (const int id : {kFileName, kIP, kUserName, kPassword, kUserName1, kPassword1, kCAFile, kHostKey})
+  for (int id : {kUploadPassword, kDownloadPassword}) Edit(id)->setEchoMode(QLineEdit::Password);
+  for (const int id :
+       {kExtractName, kWebServer, kUploadUser, kUploadPassword, kDownloadUser, kDownloadPassword, kCAFile, kHostKey})
     Edit(id)->setMaxLength(kMaxTypedSettingLength);
   Edit(kCAFile)->setPlaceholderText(QStringLiteral("PEM file of the office's own certificates (optional)"));
   Edit(kHostKey)->setPlaceholderText(QStringLiteral("SHA256:... of the SFTP server"));
@@ -67,39 +71,46 @@ SetUpWin::SetUpWin(ShellContext& owner, QWidget* parent) : TemplateWindow(SetUpW
   auto* layout = new QHBoxLayout(Control(kSecure));
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(secure_);
-  PostInit();
+  ShowSettings(owner_.settings);
 }
 
-QString SetUpWin::hSecure() const { return secure_->currentData().toString(); }
+QString SetUpWin::Secure() const { return secure_->currentData().toString(); }
 
-QString SetUpWin::hSecure(const QString& value) {
+QString SetUpWin::Secure(const QString& value) {
   const SecureMode mode = ParseSecureMode(value).value_or(SecureMode::kFtps);
   secure_->setCurrentIndex(secure_->findData(SecureModeText(mode)));
-  return hSecure();
+  return Secure();
 }
 
-void SetUpWin::PostInit() {
-  hFileName(owner_.cTaxInfo);
-  hIP(owner_.cIP);
-  hUserName(owner_.cUserName);
-  hPassword(owner_.cPassword);
-  hUserName1(owner_.cDnldName);
-  hPassword1(owner_.cDnldWord);
-  hSecure(owner_.cSecure);
-  hCAFile(owner_.cCAFile);
-  hHostKey(owner_.cHostKey);
+namespace {
+
+// Each edit of the window and the setting it shows.
+const std::array<std::pair<int, QString OfficeSettings::*>, 8> kEditedSettings = {{
+    {SetUpWin::kExtractName, &OfficeSettings::extractName},
+    {SetUpWin::kWebServer, &OfficeSettings::webServer},
+    {SetUpWin::kUploadUser, &OfficeSettings::uploadUser},
+    {SetUpWin::kUploadPassword, &OfficeSettings::uploadPassword},
+    {SetUpWin::kDownloadUser, &OfficeSettings::downloadUser},
+    {SetUpWin::kDownloadPassword, &OfficeSettings::downloadPassword},
+    {SetUpWin::kCAFile, &OfficeSettings::caFile},
+    {SetUpWin::kHostKey, &OfficeSettings::hostKey},
+}};
+
+}  // namespace
+
+void SetUpWin::ShowSettings(const OfficeSettings& settings) {
+  for (const auto& [id, field] : kEditedSettings) SetEditText(id, settings.*field);
+  Secure(settings.secure);
 }
 
-void SetUpWin::PushButton1() {
-  owner_.cTaxInfo = hFileName();
-  owner_.cIP = hIP();
-  owner_.cUserName = hUserName();
-  owner_.cPassword = hPassword();
-  owner_.cDnldName = hUserName1();
-  owner_.cDnldWord = hPassword1();
-  owner_.cSecure = hSecure();
-  owner_.cCAFile = hCAFile();
-  owner_.cHostKey = hHostKey();
+OfficeSettings SetUpWin::EditedSettings(OfficeSettings settings) const {
+  for (const auto& [id, field] : kEditedSettings) settings.*field = EditText(id);
+  settings.secure = Secure();
+  return settings;
+}
+
+void SetUpWin::OnSave() {
+  owner_.settings = EditedSettings(owner_.settings);
   // A failed write has been shown to the user; the window stays open so nothing typed is lost.
   if (owner_.SaveParameters()) EndWindow();
 }

@@ -16,13 +16,13 @@ class SetUpWin : public TemplateWindow {
   Q_OBJECT
  public:
   enum ControlId {
-    kFileName = 100,
-    kIP = 101,
-    kUserName = 102,
-    kPassword = 103,
+    kExtractName = 100,
+    kWebServer = 101,
+    kUploadUser = 102,
+    kUploadPassword = 103,
     kSave = 104,
-    kPassword1 = 110,
-    kUserName1 = 112,
+    kDownloadPassword = 110,
+    kDownloadUser = 112,
     kSecure = 116,
     kCAFile = 118,
     kHostKey = 120
@@ -30,32 +30,35 @@ class SetUpWin : public TemplateWindow {
 
   SetUpWin(ShellContext& owner, QWidget* parent = nullptr);
 
-  void PostInit();
+  // Fills the edits from `settings`.
+  void ShowSettings(const OfficeSettings& settings);
+  // `settings` with what the edits hold now.
+  [[nodiscard]] OfficeSettings EditedSettings(OfficeSettings settings) const;
 
-  [[nodiscard]] QString hFileName() const { return EditText(kFileName); }
-  QString hFileName(const QString& value) { return SetEditText(kFileName, value); }
-  [[nodiscard]] QString hIP() const { return EditText(kIP); }
-  QString hIP(const QString& value) { return SetEditText(kIP, value); }
-  [[nodiscard]] QString hUserName() const { return EditText(kUserName); }
-  QString hUserName(const QString& value) { return SetEditText(kUserName, value); }
-  [[nodiscard]] QString hPassword() const { return EditText(kPassword); }
-  QString hPassword(const QString& value) { return SetEditText(kPassword, value); }
-  [[nodiscard]] QString hUserName1() const { return EditText(kUserName1); }
-  QString hUserName1(const QString& value) { return SetEditText(kUserName1, value); }
-  [[nodiscard]] QString hPassword1() const { return EditText(kPassword1); }
-  QString hPassword1(const QString& value) { return SetEditText(kPassword1, value); }
-  [[nodiscard]] QString hCAFile() const { return EditText(kCAFile); }
-  QString hCAFile(const QString& value) { return SetEditText(kCAFile, value); }
-  [[nodiscard]] QString hHostKey() const { return EditText(kHostKey); }
-  QString hHostKey(const QString& value) { return SetEditText(kHostKey, value); }
+  [[nodiscard]] QString ExtractName() const { return EditText(kExtractName); }
+  QString ExtractName(const QString& value) { return SetEditText(kExtractName, value); }
+  [[nodiscard]] QString WebServer() const { return EditText(kWebServer); }
+  QString WebServer(const QString& value) { return SetEditText(kWebServer, value); }
+  [[nodiscard]] QString UploadUser() const { return EditText(kUploadUser); }
+  QString UploadUser(const QString& value) { return SetEditText(kUploadUser, value); }
+  [[nodiscard]] QString UploadPassword() const { return EditText(kUploadPassword); }
+  QString UploadPassword(const QString& value) { return SetEditText(kUploadPassword, value); }
+  [[nodiscard]] QString DownloadUser() const { return EditText(kDownloadUser); }
+  QString DownloadUser(const QString& value) { return SetEditText(kDownloadUser, value); }
+  [[nodiscard]] QString DownloadPassword() const { return EditText(kDownloadPassword); }
+  QString DownloadPassword(const QString& value) { return SetEditText(kDownloadPassword, value); }
+  [[nodiscard]] QString CaFile() const { return EditText(kCAFile); }
+  QString CaFile(const QString& value) { return SetEditText(kCAFile, value); }
+  [[nodiscard]] QString HostKey() const { return EditText(kHostKey); }
+  QString HostKey(const QString& value) { return SetEditText(kHostKey, value); }
   // The chosen protocol as the Secure setting spells it: "ftps", "sftp" or "off".
-  [[nodiscard]] QString hSecure() const;
+  [[nodiscard]] QString Secure() const;
   // Chooses the protocol a Secure value names; a value that names none chooses FTPS.
-  QString hSecure(const QString& value);
+  QString Secure(const QString& value);
   [[nodiscard]] QComboBox* SecureChoice() const { return secure_; }
 
  public slots:
-  void PushButton1();
+  void OnSave();
 
  private:
   ShellContext& owner_;

@@ -3,8 +3,8 @@
 #include "gui/artwork.h"
 #include "gui/bills_win.h"
 #include "gui/delete_pay_win.h"
-#include "gui/empty_shell_menu.h"
 #include "gui/help_about.h"
+#include "gui/main_menu.h"
 #include "gui/my_ftp_new_yr_win.h"
 #include "gui/payment_file_posting.h"
 #include "gui/payoff_quote_win.h"
@@ -28,8 +28,8 @@ StandardShellWindow::StandardShellWindow(ProgramFolder folder, PlatformServices&
     : QMainWindow(parent), context_(std::move(folder), platform), mdiArea_(new QMdiArea(this)) {
   setObjectName(QStringLiteral("StandardShellWindow"));
   setCentralWidget(mdiArea_);
-  menu_ = new EmptyShellMenu(this);
-  connect(menu_, &EmptyShellMenu::CommandChosen, this, &StandardShellWindow::RunCommand);
+  menu_ = new MainMenu(this);
+  connect(menu_, &MainMenu::CommandChosen, this, &StandardShellWindow::RunCommand);
   setWindowIcon(ApplicationIcon());
   setWindowTitle(QString::fromLatin1(kShellCaption));
 
@@ -67,7 +67,7 @@ void StandardShellWindow::ShowConnection() {
   const QString& problem = context_.ConnectionProblem();
   connection_->setText(connected || problem.isEmpty() ? DataSourceLabel(source)
                                                       : QStringLiteral("Not connected: %1").arg(problem));
-  connection_->setToolTip(ShownDataSource(connected ? source : context_.cLastFile));
+  connection_->setToolTip(ShownDataSource(connected ? source : context_.settings.dataSource));
 }
 
 void StandardShellWindow::ShowChild(QWidget* child) {
@@ -97,7 +97,7 @@ void StandardShellWindow::ReportUnknownCommand(const QString& command) {
 }
 
 QString StandardShellWindow::PaymentFileFolder() const {
-  QString lookIn = context_.cLookInFolder.trimmed();
+  QString lookIn = context_.settings.lookInFolder.trimmed();
   if (!lookIn.isEmpty() && QFileInfo(lookIn).isDir()) return lookIn;
   return context_.Folder().PavlonDir();
 }
@@ -121,7 +121,7 @@ void StandardShellWindow::DoOpenFile(const QString& fileName, bool /*readOnly*/)
     return;
   }
   // The posting runs on its own connection; the window's connection stays idle meanwhile.
-  if (PostPaymentFile(this, context_, fileName)) UpLoadFile();
+  if (PostPaymentFileInWindow(this, context_, fileName)) UpLoadFile();
 }
 
 bool StandardShellWindow::SetConnection() { return context_.SetConnection(); }
@@ -160,7 +160,7 @@ void StandardShellWindow::BillsRoll() {
     DeletePaymnt();
     auto* deletion = qobject_cast<DeletePayWin*>(mdiArea_->subWindowList(QMdiArea::CreationOrder).last()->widget());
     deletion->wsBillNo(QString::number(billNo));
-    deletion->PushButton1();
+    deletion->OnSearch();
   });
   ShowChild(window);
 }

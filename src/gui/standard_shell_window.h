@@ -10,7 +10,7 @@ class QMdiArea;
 
 namespace pavlon {
 
-class EmptyShellMenu;
+class MainMenu;
 
 inline constexpr const char* kShellCaption = "Orvel Pavlon Application build 15";
 inline constexpr const char* kOpenPaymentFileTitle = "Locate file- TCWEBFMA to apply";
@@ -28,14 +28,14 @@ class StandardShellWindow : public QMainWindow {
   ShellContext& Context() { return context_; }
   PlatformServices& Platform() { return context_.Platform(); }
   [[nodiscard]] QMdiArea* MdiArea() const { return mdiArea_; }
-  [[nodiscard]] EmptyShellMenu* Menu() const { return menu_; }
+  [[nodiscard]] MainMenu* Menu() const { return menu_; }
   // How the transfer windows reach the web server (tests point them at their own server).
   TransferSettings& Transfer() { return transferSettings_; }
   // Adds a child window to the shell and shows it.
   void ShowChild(QWidget* child);
 
   // The settings and the connection.
-  void GetLastSqlFile() { context_.GetLastSqlFile(); }
+  void ReadSettings() { context_.ReadSettings(); }
   void SaveLastFile() { context_.SaveLastFile(); }
   void SaveLastFolder() { context_.SaveLastFolder(); }
   void SaveParameters() { context_.SaveParameters(); }
@@ -84,7 +84,7 @@ class StandardShellWindow : public QMainWindow {
   ShellContext context_;
   TransferSettings transferSettings_;
   QMdiArea* mdiArea_;
-  EmptyShellMenu* menu_;
+  MainMenu* menu_;
   QLabel* clock_;
   QLabel* connection_;
 };

@@ -145,7 +145,7 @@ std::optional<PostedFileEntry> PostedFilesLog::LastFinished(const QString& finge
   return last;
 }
 
-QString PostedFilesLog::Claim(const PaymentFileFacts& file) {
+Done PostedFilesLog::Claim(const PaymentFileFacts& file) {
   if (!server_) return {};
   try {
     EnsureLogTable(*server_);
@@ -159,9 +159,11 @@ QString PostedFilesLog::Claim(const PaymentFileFacts& file) {
           QStringLiteral("SELECT clerk, machine, to_char(posted_at, 'MM/DD/YYYY HH24:MI') FROM pavlon_posted_files "
                          "WHERE fingerprint = ? AND status = 'unfinished' ORDER BY id DESC LIMIT 1"),
           {file.fingerprint}, Failed("read"));
-      if (!who.next()) return QStringLiteral("%1 is being posted by another clerk.").arg(file.path);
-      return QStringLiteral("%1 is being posted by %2 on %3 since %4.")
-          .arg(file.path, who.value(0).toString(), who.value(1).toString(), who.value(2).toString());
+      if (!who.next())
+        return Failure{Failure::Kind::kLocked, QStringLiteral("%1 is being posted by another clerk.").arg(file.path)};
+      return Failure{Failure::Kind::kLocked,
+                     QStringLiteral("%1 is being posted by %2 on %3 since %4.")
+                         .arg(file.path, who.value(0).toString(), who.value(1).toString(), who.value(2).toString())};
     }
     claimKey_ = key;
     QSqlQuery run = RunOfficeStatement(
@@ -175,7 +177,7 @@ QString PostedFilesLog::Claim(const PaymentFileFacts& file) {
     return {};
   } catch (const DatabaseError& error) {
     ReleaseClaim();
-    return error.Message();
+    return Failure{Failure::Kind::kDatabase, error.Message()};
   }
 }
 
@@ -195,7 +197,7 @@ void PostedFilesLog::ReleaseClaim() {
   claimedRun_ = 0;
 }
 
-QString PostedFilesLog::Append(const PostedFileEntry& entry) {
+Done PostedFilesLog::Append(const PostedFileEntry& entry) {
   if (!server_) return AppendToFile(entry);
   const FateCounts& c = entry.counts;
   const QVariantList counts = {entry.finished ? QStringLiteral("finished") : QStringLiteral("unfinished"),
@@ -225,13 +227,13 @@ QString PostedFilesLog::Append(const PostedFileEntry& entry) {
     }
   } catch (const DatabaseError& error) {
     ReleaseClaim();
-    return error.Message();
+    return Failure{Failure::Kind::kDatabase, error.Message()};
   }
   ReleaseClaim();
   return {};
 }
 
-QString PostedFilesLog::AppendToFile(const PostedFileEntry& entry) const {
+Done PostedFilesLog::AppendToFile(const PostedFileEntry& entry) const {
   QDir().mkpath(QFileInfo(path_).absolutePath());
   QByteArray bytes;
   if (QFile old(path_); old.open(QIODevice::ReadOnly)) bytes = old.readAll();
@@ -239,7 +241,8 @@ QString PostedFilesLog::AppendToFile(const PostedFileEntry& entry) const {
   bytes += LogLine(entry).toUtf8();
   QSaveFile file(path_);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    return QStringLiteral("Cannot write the log of posted files %1: %2").arg(path_, file.errorString());
+    return Failure{Failure::Kind::kFile,
+                   QStringLiteral("Cannot write the log of posted files %1: %2").arg(path_, file.errorString())};
   return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/program_folder.h"
+#include "base/result.h"
 #include "posting/posting_report.h"
 
 #include <QDateTime>
@@ -46,19 +47,19 @@ class PostedFilesLog {
   // On a server: claims the file for this run, so that another clerk who posts the
   // same file meanwhile is refused, and records the run as begun (unfinished until
   // Append says otherwise). The claim dies with the connection, so a run that is
-  // killed never blocks the file. Empty when claimed (always with a CSV log), else
-  // who is posting the file, or why it could not be claimed.
-  [[nodiscard]] QString Claim(const PaymentFileFacts& file);
+  // killed never blocks the file. Always done with a CSV log; fails (kLocked) naming
+  // who is posting the file, or with why it could not be claimed.
+  Done Claim(const PaymentFileFacts& file);
   // Adds the run's line (on a server, completes the claimed run's row and gives the
-  // claim up); an error text naming the log, empty on success. The CSV log is
-  // rewritten through a temporary file, so a failure never leaves it half-written.
-  [[nodiscard]] QString Append(const PostedFileEntry& entry);
+  // claim up); a failure names the log. The CSV log is rewritten through a
+  // temporary file, so a failure never leaves it half-written.
+  Done Append(const PostedFileEntry& entry);
   // The whole log as CSV: the file's text, or the table's rows in the file's columns
   // followed by the clerk and the machine. Throws DatabaseError when the table cannot be read.
   [[nodiscard]] QString Csv() const;
 
  private:
-  [[nodiscard]] QString AppendToFile(const PostedFileEntry& entry) const;
+  Done AppendToFile(const PostedFileEntry& entry) const;
   void ReleaseClaim();
 
   QString path_;

@@ -220,13 +220,16 @@ QString PostingReportHtml(const PaymentFileFacts& file, const PostingReport& rep
   return html + QStringLiteral("</body></html>");
 }
 
-QString WritePostingReportCsv(const QString& path, const PostingReport& report, const ImportOutcome& outcome) {
+Done WritePostingReportCsv(const QString& path, const PostingReport& report, const ImportOutcome& outcome) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
-    return QStringLiteral("Cannot write the report %1: %2").arg(path, file.errorString());
+  const auto failed = [&] {
+    return Failure{Failure::Kind::kFile,
+                   QStringLiteral("Cannot write the report %1: %2").arg(path, file.errorString())};
+  };
+  if (!file.open(QIODevice::WriteOnly)) return failed();
   file.write(PostingReportCsv(report.Rows(), outcome).toUtf8());
-  if (!file.commit()) return QStringLiteral("Cannot write the report %1: %2").arg(path, file.errorString());
+  if (!file.commit()) return failed();
   return {};
 }
 

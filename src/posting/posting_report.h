@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/program_folder.h"
+#include "base/result.h"
 #include "posting/import_observer.h"
 #include "posting/payment_import.h"
 
@@ -81,9 +82,8 @@ class PostingReport : public ImportObserver {
 [[nodiscard]] QString PostingReportHtml(const PaymentFileFacts& file, const PostingReport& report,
                                         const ImportOutcome& outcome);
 
-// Writes the CSV through a temporary file renamed into place; an error text naming the file, empty on success.
-[[nodiscard]] QString WritePostingReportCsv(const QString& path, const PostingReport& report,
-                                            const ImportOutcome& outcome);
+// Writes the CSV through a temporary file renamed into place; a failure names the file.
+Done WritePostingReportCsv(const QString& path, const PostingReport& report, const ImportOutcome& outcome);
 
 // The counts and the report's path, as they follow the load totals in the totals box.
 [[nodiscard]] QString CountsText(const FateCounts& counts, const QString& reportPath);

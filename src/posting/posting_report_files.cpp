@@ -8,15 +8,21 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QStringList>
 #include <QTextDocument>
+
+#include <array>
 
 namespace pavlon {
 
-QString WritePdf(const QString& path, const QString& html) {
+Done WritePdf(const QString& path, const QString& html) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
-    return QStringLiteral("Cannot write the report %1: %2").arg(path, file.errorString());
+  const auto failed = [&] {
+    return Failure{Failure::Kind::kFile,
+                   QStringLiteral("Cannot write the report %1: %2").arg(path, file.errorString())};
+  };
+  if (!file.open(QIODevice::WriteOnly)) return failed();
   {
     QPdfWriter writer(&file);
     writer.setTitle(QStringLiteral("Payment posting report"));
@@ -26,19 +32,20 @@ QString WritePdf(const QString& path, const QString& html) {
     document.setHtml(html);
     document.print(&writer);
   }  // the writer finishes the PDF as it goes
-  if (!file.commit()) return QStringLiteral("Cannot write the report %1: %2").arg(path, file.errorString());
+  if (!file.commit()) return failed();
   return {};
 }
 
-QString WritePostingRecords(PostedFilesLog& log, const PostingReportPaths& paths, const PaymentFileFacts& file,
-                            const PostingReport& report, const ImportOutcome& outcome) {
+Done WritePostingRecords(PostedFilesLog& log, const PostingReportPaths& paths, const PaymentFileFacts& file,
+                         const PostingReport& report, const ImportOutcome& outcome) {
+  const std::array<Done, 3> written = {WritePostingReportCsv(paths.csv, report, outcome),
+                                       WritePdf(paths.pdf, PostingReportHtml(file, report, outcome)),
+                                       log.Append(PostedFileEntryOf(file, report.Counts(), outcome, paths.csv))};
   QStringList problems;
-  if (QString error = WritePostingReportCsv(paths.csv, report, outcome); !error.isEmpty()) problems << error;
-  if (QString error = WritePdf(paths.pdf, PostingReportHtml(file, report, outcome)); !error.isEmpty())
-    problems << error;
-  if (QString error = log.Append(PostedFileEntryOf(file, report.Counts(), outcome, paths.csv)); !error.isEmpty())
-    problems << error;
-  return problems.join(QLatin1Char('\n'));
+  for (const Done& done : written)
+    if (!done) problems << done.Error().message;
+  if (problems.isEmpty()) return {};
+  return Failure{Failure::Kind::kFile, problems.join(QLatin1Char('\n'))};
 }
 
 }  // namespace pavlon

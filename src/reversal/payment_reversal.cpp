@@ -59,59 +59,61 @@ DeletionOutcome PaymentReversal::Delete(qint64 billNo, const std::optional<Liste
                                         const QDateTime& deletedAt) {
   // The user knows the bill by what was listed; without a list, by its number until it is read.
   QString caption = listed ? Caption(listed->sblPrt, billNo) : QStringLiteral("Bill # %1").arg(billNo);
-  std::variant<BillRecord, QString> read = ReadTheBill(billNo);
-  if (const QString* reason = std::get_if<QString>(&read)) return NotDeleted(caption, *reason);
-  const BillRecord& bill = std::get<BillRecord>(read);
+  const Result<BillRecord> read = ReadTheBill(billNo);
+  if (!read) return NotDeleted(caption, read.Error().message);
+  const BillRecord& bill = read.Value();
   if (!listed) caption = DeletionCaption(bill);
   if (const QString reason = RefusalReason(bill, listed); !reason.isEmpty()) return NotDeleted(caption, reason);
 
   const PaymentSchedule schedule = ComputePaymentSchedule(ScheduleInputsOf(bill));
-  QString error;
+  Done cleared;
   if (IsSharedServer(db_)) {
     // The office's journal is a table on the server: its row commits with the deletion or not at all.
     try {
       EnsureDeletedPaymentsTable(db_);
-      error = ClearPayment(bill, schedule, [&] { RecordDeletedPayment(db_, bill, deletedAt); });
+      cleared = ClearPayment(bill, schedule, [&] { RecordDeletedPayment(db_, bill, deletedAt); });
     } catch (const DatabaseError& refused) {
-      error = refused.Message();
+      cleared = Failure{Failure::Kind::kDatabase, refused.Message()};
     }
   } else {
-    error = ClearPaymentJournalledInFile(bill, schedule, deletedAt);
+    cleared = ClearPaymentJournalledInFile(bill, schedule, deletedAt);
   }
-  if (!error.isEmpty()) return NotDeleted(caption, error);
+  if (!cleared) return NotDeleted(caption, cleared.Error().message);
   return {true, caption, DeletionText(bill)};
 }
 
-QString PaymentReversal::ClearPaymentJournalledInFile(const BillRecord& bill, const PaymentSchedule& schedule,
-                                                      const QDateTime& deletedAt) {
+Done PaymentReversal::ClearPaymentJournalledInFile(const BillRecord& bill, const PaymentSchedule& schedule,
+                                                   const QDateTime& deletedAt) {
   // The payment is on record before the row changes, or the row does not change.
   PendingJournalLine line = journal_.Append(bill, deletedAt);
-  if (!line.IsPending()) return line.Error();
-  if (const QString error = ClearPayment(bill, schedule); !error.isEmpty()) {
+  if (!line.IsPending()) return Failure{Failure::Kind::kFile, line.Error()};
+  if (Done cleared = ClearPayment(bill, schedule); !cleared) {
     // The deletion did not happen, so neither may its record.
     const QString journalError = line.TakeBack();
-    return journalError.isEmpty() ? error : error + QLatin1Char('\n') + journalError;
+    if (journalError.isEmpty()) return cleared;
+    return Failure{cleared.Error().kind, cleared.Error().message + QLatin1Char('\n') + journalError};
   }
   line.Keep();
   return {};
 }
 
-std::variant<BillRecord, QString> PaymentReversal::ReadTheBill(qint64 billNo) {
+Result<BillRecord> PaymentReversal::ReadTheBill(qint64 billNo) {
   std::vector<BillRecord> bills;
   try {
     bills = table_.ReadBills(billNo);
   } catch (const DatabaseError& error) {
-    return error.Message();
+    return Failure{Failure::Kind::kDatabase, error.Message()};
   }
-  if (bills.empty()) return QStringLiteral("no bill has the number %1.").arg(billNo);
+  if (bills.empty()) return Failure{Failure::Kind::kRefused, QStringLiteral("no bill has the number %1.").arg(billNo)};
   // The bill number identifies one bill; which of several is meant is not for the program to guess.
   if (bills.size() > 1)
-    return QStringLiteral("%1 bills carry the number %2; none was changed.").arg(bills.size()).arg(billNo);
+    return Failure{Failure::Kind::kRefused,
+                   QStringLiteral("%1 bills carry the number %2; none was changed.").arg(bills.size()).arg(billNo)};
   return bills.front();
 }
 
-QString PaymentReversal::ClearPayment(const BillRecord& bill, const PaymentSchedule& schedule,
-                                      const std::function<void()>& alsoInTheTransaction) {
+Done PaymentReversal::ClearPayment(const BillRecord& bill, const PaymentSchedule& schedule,
+                                   const std::function<void()>& alsoInTheTransaction) {
   try {
     BillTable::Transaction transaction(table_);
     if (alsoInTheTransaction) alsoInTheTransaction();
@@ -119,13 +121,15 @@ QString PaymentReversal::ClearPayment(const BillRecord& bill, const PaymentSched
     // Exactly the row that was read, or nothing: it may have changed since (another window or program).
     // Leaving without a commit rolls the change back.
     if (rows != 1) {
-      return rows == 0
-                 ? QStringLiteral("bill %1 changed while its payment was being deleted; search again.").arg(bill.billNo)
-                 : QStringLiteral("%1 bills carry the number %2; none was changed.").arg(rows).arg(bill.billNo);
+      return Failure{
+          Failure::Kind::kRefused,
+          rows == 0
+              ? QStringLiteral("bill %1 changed while its payment was being deleted; search again.").arg(bill.billNo)
+              : QStringLiteral("%1 bills carry the number %2; none was changed.").arg(rows).arg(bill.billNo)};
     }
     transaction.Commit();
   } catch (const DatabaseError& error) {
-    return error.Message();
+    return Failure{Failure::Kind::kDatabase, error.Message()};
   }
   return {};
 }

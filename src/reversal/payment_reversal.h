@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/program_folder.h"
+#include "base/result.h"
 #include "bills/bill.h"
 #include "bills/bill_table.h"
 #include "reversal/deleted_payment_journal.h"
@@ -10,7 +11,6 @@
 #include <QString>
 
 #include <optional>
-#include <variant>
 #include <vector>
 
 namespace pavlon {
@@ -87,14 +87,14 @@ class PaymentReversal {
   [[nodiscard]] DeletionOutcome Delete(qint64 billNo, const std::optional<ListedBill>& listed,
                                        const QDateTime& deletedAt);
   // The one bill with the number, or why the deletion cannot go on.
-  [[nodiscard]] std::variant<BillRecord, QString> ReadTheBill(qint64 billNo);
-  // Clears the payment and writes the schedule, committed; an error text when that failed and was rolled back.
+  [[nodiscard]] Result<BillRecord> ReadTheBill(qint64 billNo);
+  // Clears the payment and writes the schedule, committed; fails when that failed and was rolled back.
   // `alsoInTheTransaction` runs in the deletion's transaction before the bill changes.
-  [[nodiscard]] QString ClearPayment(const BillRecord& bill, const PaymentSchedule& schedule,
-                                     const std::function<void()>& alsoInTheTransaction = {});
+  Done ClearPayment(const BillRecord& bill, const PaymentSchedule& schedule,
+                    const std::function<void()>& alsoInTheTransaction = {});
   // The deletion with its journal file: the line on disk first, taken back when the bill does not change.
-  [[nodiscard]] QString ClearPaymentJournalledInFile(const BillRecord& bill, const PaymentSchedule& schedule,
-                                                     const QDateTime& deletedAt);
+  Done ClearPaymentJournalledInFile(const BillRecord& bill, const PaymentSchedule& schedule,
+                                    const QDateTime& deletedAt);
 
   BillTable table_;
   DeletedPaymentJournal journal_;  // the journal file, when the bills are in an extract file

@@ -6,15 +6,15 @@
 
 namespace pavlon {
 
-QString PrepareProgramFolder(const ProgramFolder& folder) {
+Done PrepareProgramFolder(const ProgramFolder& folder) {
   if (!folder.IsPerUser() || QFileInfo::exists(folder.SettingsFile())) return {};
-  using namespace settings_key;
-  std::vector<std::pair<const char*, QString>> defaults;
-  for (const char* key : {kLastFile, kLookInFolder, kIP, kTaxInfo, kUserName, kPassWord, kDownLdName, kDownLdWord}) {
-    // The open-file dialog starts in the data folder, where the payment file is expected.
-    defaults.emplace_back(key, key == kLookInFolder ? folder.PavlonDir() : DefaultSetting(key));
-  }
-  return SettingsFile(folder).Write(defaults);
+  OfficeSettings defaults = SettingsFile(folder).ReadAll();
+  // The open-file dialog starts in the data folder, where the payment file is expected.
+  defaults.lookInFolder = folder.PavlonDir();
+  std::vector<std::pair<const char*, QString>> values;
+  for (const SettingRow& row : kSettingRows)
+    if (row.writtenAtFirstStart) values.emplace_back(row.key, defaults.*row.field);
+  return SettingsFile(folder).Write(values);
 }
 
 }  // namespace pavlon

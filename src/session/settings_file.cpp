@@ -207,9 +207,8 @@ Rewrite RewriteSettings(std::string_view original, const std::vector<std::pair<c
 }  // namespace
 
 QString DefaultSetting(const char* key) {
-  if (std::strcmp(key, settings_key::kIP) == 0) return QString::fromLatin1(kDefaultWebServerAddress);
-  if (std::strcmp(key, settings_key::kTaxInfo) == 0) return QString::fromLatin1(kDefaultTaxInfo);
-  if (std::strcmp(key, settings_key::kSecure) == 0) return QString::fromLatin1(kDefaultSecure);
+  for (const SettingRow& row : kSettingRows)
+    if (std::strcmp(key, row.key) == 0) return QString::fromLatin1(row.defaultValue);
   return {};
 }
 
@@ -219,27 +218,52 @@ QString SettingsFile::Read(const char* key) const {
   return stored ? QString::fromUtf8(stored) : DefaultSetting(key);
 }
 
+OfficeSettings SettingsFile::ReadAll() const {
+  CSimpleIniA ini;
+  const bool loaded = LoadIni(ini, Path());
+  OfficeSettings settings;
+  for (const SettingRow& row : kSettingRows) {
+    const char* stored = loaded ? ini.GetValue(kSection, row.key, nullptr) : nullptr;
+    settings.*row.field = stored ? QString::fromUtf8(stored) : QString::fromLatin1(row.defaultValue);
+  }
+  return settings;
+}
+
+Done SettingsFile::WriteFields(const OfficeSettings& settings,
+                               std::initializer_list<QString OfficeSettings::*> fields) const {
+  std::vector<std::pair<const char*, QString>> values;
+  for (QString OfficeSettings::*field : fields) {
+    const auto row = std::find_if(kSettingRows.begin(), kSettingRows.end(),
+                                  [field](const SettingRow& candidate) { return candidate.field == field; });
+    values.emplace_back(row->key, settings.*field);
+  }
+  return Write(values);
+}
+
 QString SettingsFile::ReadInSection(const char* section, const char* key) const {
   CSimpleIniA ini;
   const char* stored = LoadIni(ini, Path()) ? ini.GetValue(section, key, nullptr) : nullptr;
   return stored ? QString::fromUtf8(stored) : QString();
 }
 
-QString SettingsFile::Write(const std::vector<std::pair<const char*, QString>>& values) const {
+Done SettingsFile::Write(const std::vector<std::pair<const char*, QString>>& values) const {
   const QString path = Path();
-  if (!folder_.EnsurePavlonDir()) return QStringLiteral("Cannot create the folder %1").arg(folder_.PavlonDir());
+  if (!folder_.EnsurePavlonDir())
+    return Failure{Failure::Kind::kFile, QStringLiteral("Cannot create the folder %1").arg(folder_.PavlonDir())};
   const std::optional<QByteArray> bytes = ReadSettingsBytes(path);
-  if (!bytes) return QStringLiteral("Cannot read the settings file %1").arg(path);
+  if (!bytes) return Failure{Failure::Kind::kFile, QStringLiteral("Cannot read the settings file %1").arg(path)};
   const Rewrite rewrite =
       RewriteSettings(std::string_view(bytes->constData(), static_cast<size_t>(bytes->size())), values);
   if (!rewrite.refusal.isEmpty())
-    return QStringLiteral("The settings file %1 is left as it is: %2.").arg(path, rewrite.refusal);
+    return Failure{Failure::Kind::kRefused,
+                   QStringLiteral("The settings file %1 is left as it is: %2.").arg(path, rewrite.refusal)};
   const std::string& text = rewrite.text;
 
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
       file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.commit()) {
-    return QStringLiteral("Cannot write the settings file %1: %2").arg(path, file.errorString());
+    return Failure{Failure::Kind::kFile,
+                   QStringLiteral("Cannot write the settings file %1: %2").arg(path, file.errorString())};
   }
   return {};
 }

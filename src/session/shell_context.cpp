@@ -5,45 +5,27 @@
 namespace pavlon {
 
 ShellContext::ShellContext(ProgramFolder folder, PlatformServices& platform)
-    : settings_(std::move(folder)), platform_(platform) {}
+    : settingsFile_(std::move(folder)), platform_(platform) {}
 
-void ShellContext::GetLastSqlFile() {
-  using namespace settings_key;
-  cLastFile = settings_.Read(kLastFile);
-  cLookInFolder = settings_.Read(kLookInFolder);
-  cIP = settings_.Read(kIP);
-  cTaxInfo = settings_.Read(kTaxInfo);
-  cUserName = settings_.Read(kUserName);
-  cPassword = settings_.Read(kPassWord);
-  cDnldName = settings_.Read(kDownLdName);
-  cDnldWord = settings_.Read(kDownLdWord);
-  cSecure = settings_.Read(kSecure);
-  cCAFile = settings_.Read(kCAFile);
-  cHostKey = settings_.Read(kHostKey);
-}
+void ShellContext::ReadSettings() { settings = settingsFile_.ReadAll(); }
 
-bool ShellContext::Save(const std::vector<std::pair<const char*, QString>>& values) {
-  const QString error = settings_.Write(values);
-  if (error.isEmpty()) return true;
-  platform_.ShowMessage(QStringLiteral("Settings not saved"), error, MessageIcon::Exclamation);
+bool ShellContext::Saved(const Done& written) {
+  if (written) return true;
+  platform_.ShowMessage(QStringLiteral("Settings not saved"), written.Error().message, MessageIcon::Exclamation);
   return false;
 }
 
-bool ShellContext::SaveLastFile() { return Save({{settings_key::kLastFile, cLastFile}}); }
+bool ShellContext::SaveLastFile() { return Saved(settingsFile_.WriteFields(settings, {&OfficeSettings::dataSource})); }
 
-bool ShellContext::SaveLastFolder() { return Save({{settings_key::kLookInFolder, cLookInFolder}}); }
+bool ShellContext::SaveLastFolder() {
+  return Saved(settingsFile_.WriteFields(settings, {&OfficeSettings::lookInFolder}));
+}
 
 bool ShellContext::SaveParameters() {
-  using namespace settings_key;
-  return Save({{kIP, cIP},
-               {kTaxInfo, cTaxInfo},
-               {kUserName, cUserName},
-               {kPassWord, cPassword},
-               {kDownLdName, cDnldName},
-               {kDownLdWord, cDnldWord},
-               {kSecure, cSecure},
-               {kCAFile, cCAFile},
-               {kHostKey, cHostKey}});
+  using S = OfficeSettings;
+  return Saved(settingsFile_.WriteFields(
+      settings, {&S::webServer, &S::extractName, &S::uploadUser, &S::uploadPassword, &S::downloadUser,
+                 &S::downloadPassword, &S::secure, &S::caFile, &S::hostKey}));
 }
 
 QString ShellContext::PromptForDataSource(DatabaseConnection& connection, QString problem, QString offered) {
@@ -61,31 +43,31 @@ QString ShellContext::PromptForDataSource(DatabaseConnection& connection, QStrin
     }
     const std::optional<QString> source = platform_.ChooseDataSource(choices);
     if (!source) return {};
-    const QString error = connection.Connect(*source);
-    if (error.isEmpty()) return *source;
+    const Done connected = connection.Connect(*source);
+    if (connected) return *source;
     // The reason goes into the prompt, in place of the one before: one message at a time.
-    connectionProblem_ = error;
-    problem = error;
+    connectionProblem_ = connected.Error().message;
+    problem = connected.Error().message;
     offered = *source;
   }
 }
 
 bool ShellContext::SetConnection() {
   oConn = std::make_unique<DatabaseConnection>();
-  GetLastSqlFile();
-  const QString remembered = cLastFile.trimmed();
+  ReadSettings();
+  const QString remembered = settings.dataSource.trimmed();
   if (remembered.isEmpty()) {
     PromptForDataSource(*oConn, {}, {});
-  } else if (const QString error = oConn->Connect(remembered); !error.isEmpty()) {
-    connectionProblem_ = error;
-    PromptForDataSource(*oConn, error, remembered);
+  } else if (const Done connected = oConn->Connect(remembered); !connected) {
+    connectionProblem_ = connected.Error().message;
+    PromptForDataSource(*oConn, connectionProblem_, remembered);
   }
   return TakeConnection();
 }
 
 bool ShellContext::ChooseDataSource() {
   auto candidate = std::make_unique<DatabaseConnection>();
-  const QString current = oConn && oConn->IsConnected() ? oConn->DataSourceName() : cLastFile.trimmed();
+  const QString current = oConn && oConn->IsConnected() ? oConn->DataSourceName() : settings.dataSource.trimmed();
   if (PromptForDataSource(*candidate, {}, current).isEmpty()) {
     // What failed in the prompt is no problem of the connection that stays in use.
     if (oConn && oConn->IsConnected()) connectionProblem_.clear();
@@ -99,7 +81,7 @@ bool ShellContext::ReadyToRead() {
   if (oConn && oConn->Answers()) return true;
   if (!oConn) oConn = std::make_unique<DatabaseConnection>();
   // A connection the server dropped still knows its source; a closed one was the remembered source.
-  const QString source = oConn->IsConnected() ? oConn->DataSourceName() : cLastFile.trimmed();
+  const QString source = oConn->IsConnected() ? oConn->DataSourceName() : settings.dataSource.trimmed();
   if (source.isEmpty()) {
     platform_.ShowMessage(QStringLiteral("Not connected"),
                           QStringLiteral("Pavlon is not connected to a data source. Choose one with File > Data "
@@ -108,7 +90,7 @@ bool ShellContext::ReadyToRead() {
     return false;
   }
   // The same connection object opened again: the windows' lists, read from this very source, stay.
-  connectionProblem_ = oConn->Connect(source);
+  connectionProblem_ = oConn->Connect(source).Error().message;
   if (connectionChanged) connectionChanged();
   if (connectionProblem_.isEmpty()) return true;
   platform_.ShowMessage(QStringLiteral("Not connected"),
@@ -122,24 +104,25 @@ bool ShellContext::ReadyToRead() {
 bool ShellContext::TakeConnection() {
   if (oConn->IsConnected()) {
     connectionProblem_.clear();
-    cLastFile = oConn->DataSourceName();
-    RememberSource(cLastFile);
+    settings.dataSource = oConn->DataSourceName();
+    RememberSource(settings.dataSource);
   }
   if (connectionChanged) connectionChanged();
   if (!oConn->IsConnected()) return false;
   const LockWait lockWait{LockWait{}.giveUpAfter, [this](const QString& notice) { platform_.ShowNotice(notice); }};
-  const QString unreadable = BillTable::CheckTableExists(oConn->Database(), lockWait);
-  if (unreadable.isEmpty()) return true;
-  const QString caption =
-      IsLockedError(unreadable) ? QStringLiteral("%1 is locked") : QStringLiteral("No bill table in %1");
-  platform_.ShowMessage(caption.arg(ShownDataSource(cLastFile)), unreadable, MessageIcon::Exclamation);
+  const Done readable = BillTable::CheckTableExists(oConn->Database(), lockWait);
+  if (readable) return true;
+  const QString caption = readable.Error().kind == Failure::Kind::kLocked ? QStringLiteral("%1 is locked")
+                                                                          : QStringLiteral("No bill table in %1");
+  platform_.ShowMessage(caption.arg(ShownDataSource(settings.dataSource)), readable.Error().message,
+                        MessageIcon::Exclamation);
   return false;
 }
 
 QStringList ShellContext::UsedSources() const {
   QStringList sources;
   for (const char* key : settings_key::kUsedSources) {
-    const QString source = settings_.Read(key).trimmed();
+    const QString source = settingsFile_.Read(key).trimmed();
     if (!source.isEmpty() && !sources.contains(source)) sources << source;
   }
   return sources;
@@ -154,7 +137,7 @@ void ShellContext::RememberSource(const QString& source) {
     const auto at = static_cast<qsizetype>(i);
     values.emplace_back(settings_key::kUsedSources[i], at < sources.size() ? sources[at] : QString());
   }
-  Save(values);
+  Saved(settingsFile_.Write(values));
 }
 
 }  // namespace pavlon

@@ -12,31 +12,21 @@
 
 namespace pavlon {
 
-// The main window's state: the eleven settings it holds and the database
-// connection `oConn` every statement runs on. The windows and pavlon-cli share
+// The main window's state: the office's settings as the windows hold them and the
+// database connection `oConn` every statement runs on. The windows and pavlon-cli share
 // this one object; the main window forwards its methods of the same names.
 class ShellContext {
  public:
   ShellContext(ProgramFolder folder, PlatformServices& platform);
 
-  QString cLastFile;
-  QString cLookInFolder;
-  QString cIP;
-  QString cTaxInfo;
-  QString cUserName;
-  QString cPassword;
-  QString cDnldName;
-  QString cDnldWord;
-  QString cSecure;   // how the transfers reach the web server: ftps, sftp or off
-  QString cCAFile;   // certificates trusted besides the system's, for an office's own server
-  QString cHostKey;  // the SFTP server's host key fingerprint
+  OfficeSettings settings;
   std::unique_ptr<DatabaseConnection> oConn;
   // Called each time `oConn` was opened anew (or failed to be), whoever asked for it: what a
   // window shows of the connection, or read over it, may be out of date.
   std::function<void()> connectionChanged;
 
-  // Reads all eleven keys into the variables, as stored.
-  void GetLastSqlFile();
+  // Reads every setting into `settings`, as stored.
+  void ReadSettings();
   // Each writes its keys trimmed; a failed write is shown to the user and returned as false.
   bool SaveLastFile();
   bool SaveLastFolder();
@@ -64,13 +54,14 @@ class ShellContext {
   };
   [[nodiscard]] const std::optional<Work>& WorkUnderWay() const { return work_; }
 
-  [[nodiscard]] const SettingsFile& Settings() const { return settings_; }
-  [[nodiscard]] const ProgramFolder& Folder() const { return settings_.Folder(); }
+  [[nodiscard]] const SettingsFile& SavedSettings() const { return settingsFile_; }
+  [[nodiscard]] const ProgramFolder& Folder() const { return settingsFile_.Folder(); }
   [[nodiscard]] PlatformServices& Platform() const { return platform_; }
-  [[nodiscard]] QString ExtractPath() const { return Folder().ExtractFile(cTaxInfo); }
+  [[nodiscard]] QString ExtractPath() const { return Folder().ExtractFile(settings.extractName); }
 
  private:
-  bool Save(const std::vector<std::pair<const char*, QString>>& values);
+  // Shows a failed write to the user; false then.
+  bool Saved(const Done& written);
   // Connects `connection` to a source the user picks, `offered` preselected; the source, or empty
   // when the user gave up. A source that fails comes back in the prompt, with the reason.
   QString PromptForDataSource(DatabaseConnection& connection, QString problem, QString offered);
@@ -81,7 +72,7 @@ class ShellContext {
   // Makes `source` the remembered one (LastFile) and the first of those used before.
   void RememberSource(const QString& source);
 
-  SettingsFile settings_;
+  SettingsFile settingsFile_;
   PlatformServices& platform_;
   QString connectionProblem_;
   std::optional<Work> work_;

@@ -4,7 +4,7 @@
 
 namespace pavlon {
 
-// The names the transfers derive from the extract file name F (`cTaxInfo`,
+// The names the transfers derive from the extract file name F (the setting `TaxInfo`,
 // e.g. "TaxInfoVellmark.mdb"). F is taken without leading and trailing blanks.
 
 // Empty when F can name the local extract and its server copy; otherwise why

@@ -225,8 +225,8 @@ QString ServerSnapshotCopy::Make(TransferRun& run, const QString& extract, const
   if (QFile original(extract); !original.copy(path_))
     return QStringLiteral("cannot copy the extract file %1 to %2: %3").arg(extract, path_, original.errorString());
   DatabaseConnection connection;
-  if (const QString error = connection.Connect(source); !error.isEmpty())
-    return QStringLiteral("cannot connect to %1: %2").arg(ShownDataSource(source), error);
+  if (const Done connected = connection.Connect(source); !connected)
+    return QStringLiteral("cannot connect to %1: %2").arg(ShownDataSource(source), connected.Error().message);
   run.Step(QStringLiteral("Reading the bills from %1").arg(server));
   try {
     const ServerSnapshot snapshot = WriteServerSnapshot(connection.Database(), path_, [&](qint64 rows) {

@@ -7,8 +7,8 @@
 namespace pavlon {
 
 struct UploadRequest {
-  FtpAccount account;     // the upload account (`cUserName`, `cPassword`) and `cIP`
-  QString file_name;      // `cTaxInfo`: the server copy's name in the login folder
+  FtpAccount account;     // the upload account (settings `UserName`, `PassWord`) and `IP`
+  QString file_name;      // the setting `TaxInfo`: the server copy's name in the login folder
   QString local_extract;  // the extract's path in the program's Pavlon folder
   QString data_source;    // where the bills are: a server's DSN or connection string; empty for the extract itself
 };

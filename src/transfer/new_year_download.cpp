@@ -73,8 +73,9 @@ QString UndoPlacement(const LocalFiles& files, bool archived, const QString& arc
 QString LoadIntoServer(TransferRun& run, const NewYearRequest& request, const QString& extract, QString& contents) {
   const QString server = DataSourceLabel(request.data_source);
   DatabaseConnection connection;
-  if (const QString error = connection.Connect(request.data_source); !error.isEmpty())
-    return QStringLiteral("cannot connect to %1: %2").arg(ShownDataSource(request.data_source), error);
+  if (const Done connected = connection.Connect(request.data_source); !connected)
+    return QStringLiteral("cannot connect to %1: %2")
+        .arg(ShownDataSource(request.data_source), connected.Error().message);
   run.Step(QStringLiteral("Loading the new year's bills into %1").arg(server));
   try {
     const ServerLoadOutcome loaded = LoadExtractIntoServer(

@@ -7,8 +7,8 @@
 namespace pavlon {
 
 struct NewYearRequest {
-  FtpAccount account;     // the download account (`cDnldName`, `cDnldWord`) and `cIP`
-  QString file_name;      // `cTaxInfo`, e.g. "TaxInfoVellmark.mdb"
+  FtpAccount account;     // the download account (settings `DownLdName`, `DownLdWord`) and `IP`
+  QString file_name;      // the setting `TaxInfo`, e.g. "TaxInfoVellmark.mdb"
   QString local_extract;  // the extract's path in the program's Pavlon folder; the year archive goes beside it
   int calendar_year = 0;  // the year of today's date, which names the archive
   QString data_source;    // where the bills are: a server's DSN or connection string; empty for the extract itself

@@ -12,7 +12,7 @@ namespace pavlon {
 
 // The server and the account a transfer logs on with, as the user typed them.
 struct FtpAccount {
-  QString host;  // the web server's address (`cIP`), possibly ending in ":port"
+  QString host;  // the web server's address (the setting `IP`), possibly ending in ":port"
   int port = 0;  // 0: the protocol's own (21, or 22 for SFTP)
   QString user;
   QString password;

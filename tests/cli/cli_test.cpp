@@ -103,7 +103,7 @@ TEST_F(CliTest, AShortPaymentFilePathIsPosted) {
 // Failures at run time exit 1 and change nothing.
 TEST_F(CliTest, AFileThatIsNoPaymentFileFailsWithoutChangingAnything) {
   const SettingsFile settings(extract.Folder());
-  ASSERT_TRUE(settings.Write({{settings_key::kPassWord, "s3cret-pass"}}).isEmpty());
+  ASSERT_TRUE(settings.Write({{settings_key::kPassWord, "s3cret-pass"}}).Error().message.isEmpty());
   for (const QString& file : {extract.Path(), settings.Path()}) {
     const CliRun run = RunCli(QStringList{"import", file} + Home());
     EXPECT_EQ(run.exitCode, 1) << run.err;
@@ -122,7 +122,7 @@ TEST_F(CliTest, AMissingExtractIsNamedAndNotCreated) {
   // As the program remembered it before it added NoCreat=1, and as it remembers it now.
   for (const QString& lastFile : {QStringLiteral("DRIVER=SQLite3;DATABASE=%1;BigInt=1").arg(extract.Path()),
                                   extract.ConnectionString(), QString()}) {
-    ASSERT_TRUE(settings.Write({{settings_key::kLastFile, lastFile}}).isEmpty());
+    ASSERT_TRUE(settings.Write({{settings_key::kLastFile, lastFile}}).Error().message.isEmpty());
     for (const QStringList& command : {QStringList{"import", payments}, QStringList{"delete-payment", "5"}}) {
       const CliRun run = RunCli(command + Home());
       EXPECT_EQ(run.exitCode, 1) << run.err;
@@ -174,7 +174,7 @@ TEST_F(CliTest, ADeletedPaymentDoesNotComeBackByPostingTheFileAgain) {
 // or fails (here no web server listens on port 1), shows nothing of it.
 TEST_F(CliTest, ARightCommandLineDrawsNoWordFromTheParser) {
   const SettingsFile settings(extract.Folder());
-  ASSERT_TRUE(settings.Write({{settings_key::kIP, "127.0.0.1"}}).isEmpty());
+  ASSERT_TRUE(settings.Write({{settings_key::kIP, "127.0.0.1"}}).Error().message.isEmpty());
   const QStringList offline = {"--port", "1", "--secure", "off"};
   for (const QStringList& command :
        {QStringList{"upload"} + offline, QStringList{"new-year", "--year", "2025"} + offline,

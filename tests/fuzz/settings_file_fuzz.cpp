@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::vector<std::pair<const char*, QString>> values = {{settings_key::kIP, QStringLiteral("10.1.2.3")},
                                                                {settings_key::kPassWord, QStringLiteral(" p=w;#[x] ")}};
-  if (!settings.Write(values).isEmpty()) {
+  if (!settings.Write(values).Error().message.isEmpty()) {
     fuzz::Require(FileBytes(settings.Path()) == input, "a refused write leaves the file as it was");
     return 0;
   }
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::Require(after[i] == before[i], "a key not written reads as before");
     }
   }
-  fuzz::Require(settings.Write({{settings_key::kUserName, QStringLiteral("clerk")}}).isEmpty(),
+  fuzz::Require(settings.Write({{settings_key::kUserName, QStringLiteral("clerk")}}).Error().message.isEmpty(),
                 "a file the program wrote can be written again");
   return 0;
 }

@@ -1,8 +1,8 @@
 // The Bills window offscreen: opened from the shell's menu over a real SQLite extract.
 #include "gui/bills_win.h"
+#include "gui/bill_list.h"
 #include "gui/delete_pay_win.h"
-#include "gui/delete_sub_form1.h"
-#include "gui/empty_shell_menu.h"
+#include "gui/main_menu.h"
 #include "gui/payoff_quote_win.h"
 #include "gui/standard_shell_window.h"
 #include "test_extract.h"
@@ -50,7 +50,7 @@ struct Shell {
                     {"Own1", std::nullopt},
                     {"Addr_Name", "Oak Ave"}});
     window.Context().oConn = std::make_unique<DatabaseConnection>();
-    connectError = window.Context().oConn->Connect(extract.ConnectionString());
+    connectError = window.Context().oConn->Connect(extract.ConnectionString()).Error().message;
     window.show();
   }
 
@@ -148,8 +148,8 @@ class BillsWinTest : public QObject {
     win->DeletePaymentButton()->click();
     DeletePayWin* deletion = shell.Front<DeletePayWin>();
     QVERIFY(deletion);
-    QVERIFY(deletion->SelectStatement());
-    QCOMPARE(deletion->SelectStatement()->billNo, 8);
+    QVERIFY(deletion->LastSearch());
+    QCOMPARE(deletion->LastSearch()->billNo, 8);
   }
 
   void aLongListIsFetchedAPageAtATime() {

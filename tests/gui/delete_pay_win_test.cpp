@@ -1,7 +1,7 @@
 // The delete-payment window offscreen: opened from the shell's menu over a real SQLite extract.
 #include "gui/delete_pay_win.h"
-#include "gui/delete_sub_form1.h"
-#include "gui/empty_shell_menu.h"
+#include "gui/bill_list.h"
+#include "gui/main_menu.h"
 #include "gui/my_ftp_new_yr_win.h"
 #include "gui/standard_shell_window.h"
 #include "test_extract.h"
@@ -38,7 +38,7 @@ quint16 ClosedPort() {
 struct Shell {
   Shell() : window(extract.Folder(), platform) {
     window.Context().oConn = std::make_unique<DatabaseConnection>();
-    connectError = window.Context().oConn->Connect(extract.ConnectionString());
+    connectError = window.Context().oConn->Connect(extract.ConnectionString()).Error().message;
     window.show();
   }
 
@@ -78,7 +78,7 @@ void InsertParcels(const test::TestExtract& extract) {
   Insert(extract, "20", "7.00-2-1", "01/20/2026", "100.00");
 }
 
-QStringList Column(const Delete_Sub_Form1& list, int column) {
+QStringList Column(const BillList& list, int column) {
   QStringList values;
   for (int row = 0; row < list.Model().rowCount(); ++row)
     values << list.Model().data(list.Model().index(row, column)).toString();
@@ -93,7 +93,7 @@ void Search(DeletePayWin* win, const QString& billNo, const QString& sbl) {
   Click(win, DeletePayWin::kSearchId);
 }
 
-void SelectRow(Delete_Sub_Form1* list, int row) {
+void SelectRow(BillList* list, int row) {
   QTableView* browser = list->Browser();
   QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, browser->visualRect(list->Model().index(row, 1)).center());
 }
@@ -169,7 +169,7 @@ class DeletePayWinTest : public QObject {
     Shell shell;
     DeletePayWin* win = shell.OpenFromMenu();
     QVERIFY(win);
-    Delete_Sub_Form1* list = win->SubForm();
+    BillList* list = win->List();
     QVERIFY(win->Control(DeletePayWin::kListAreaId)->isAncestorOf(list));
     QCOMPARE(list->Model().rowCount(), 0);
     QVERIFY(!list->CurrentBill());
@@ -197,7 +197,7 @@ class DeletePayWinTest : public QObject {
     InsertParcels(shell.extract);
     DeletePayWin* win = shell.OpenFromMenu();
     QVERIFY(win);
-    Delete_Sub_Form1* list = win->SubForm();
+    BillList* list = win->List();
 
     Search(win, " ", "  12.34-1-5 ");
     QCOMPARE(Column(*list, 0), (QStringList{"10", "15", "30"}));
@@ -233,7 +233,7 @@ class DeletePayWinTest : public QObject {
     // The list came back with no line selected: a second press has no bill to act on.
     QVERIFY(!list->CurrentBill());
     QVERIFY(!DeleteEnabled(win));
-    win->PushButton2();
+    win->OnDelete();
     QCOMPARE(shell.platform.questions.size(), size_t(1));
     QCOMPARE(shell.platform.messages.size(), size_t(1));
     QCOMPARE(shell.extract.Count("Paid_Flag = 'P'"), 2LL);
@@ -245,7 +245,7 @@ class DeletePayWinTest : public QObject {
     DeletePayWin* win = shell.OpenFromMenu();
     QVERIFY(win);
     Search(win, " ", "12.34-1-5");
-    SelectRow(win->SubForm(), 2);
+    SelectRow(win->List(), 2);
     Click(win, DeletePayWin::kDeleteId);  // nobody answers Yes: No is the default
     QCOMPARE(shell.platform.questions.size(), size_t(1));
     QVERIFY(shell.platform.messages.empty());
@@ -253,7 +253,7 @@ class DeletePayWinTest : public QObject {
     QCOMPARE(shell.extract.Text(30, "TotalTax"), std::string("101.00"));
     QVERIFY(shell.extract.IsNull(30, "BalDue"));
     QVERIFY(!QFile::exists(shell.extract.Folder().PavlonFile("DeletedPayments.csv")));
-    QCOMPARE(win->SubForm()->Bill_No(), qint64(30));
+    QCOMPARE(win->List()->Bill_No(), qint64(30));
     QVERIFY(DeleteEnabled(win));
   }
 
@@ -262,7 +262,7 @@ class DeletePayWinTest : public QObject {
     InsertParcels(shell.extract);
     DeletePayWin* win = shell.OpenFromMenu();
     QVERIFY(win);
-    Delete_Sub_Form1* list = win->SubForm();
+    BillList* list = win->List();
     QVERIFY2(!DeleteEnabled(win), "before any search");
     Search(win, " ", "12.34-1-5");  // 10 paid, 15 unpaid, 30 paid
     QVERIFY2(DeleteEnabled(win), "the first listed bill is paid");
@@ -277,7 +277,7 @@ class DeletePayWinTest : public QObject {
     // Pressed all the same (not through the button), an unpaid bill is refused, unasked, and named.
     Search(win, " ", "12.34-1-5");
     SelectRow(list, 1);
-    win->PushButton2();
+    win->OnDelete();
     QVERIFY(shell.platform.questions.empty());
     QCOMPARE(shell.platform.Captions(), QStringList{"12.34-1-5 Bill # 15"});
     QCOMPARE(shell.platform.messages[0].text,
@@ -317,13 +317,13 @@ class DeletePayWinTest : public QObject {
     shell.platform.yesNoAnswers = {true, true};
     Click(otherClerks, DeletePayWin::kDeleteId);
     QCOMPARE(shell.extract.Text(30, "Paid_Flag"), std::string(" "));
-    QCOMPARE(Column(*mine->SubForm(), 4), QStringList{"02/10/2026"});
+    QCOMPARE(Column(*mine->List(), 4), QStringList{"02/10/2026"});
 
     Click(mine, DeletePayWin::kDeleteId);
     QCOMPARE(shell.platform.messages.size(), size_t(2));
     QVERIFY2(!shell.platform.messages[1].text.contains("DELETED"), qPrintable(shell.platform.messages[1].text));
-    QCOMPARE(Column(*mine->SubForm(), 0), QStringList{"30"});
-    QCOMPARE(Column(*mine->SubForm(), 4), QStringList{"  "});
+    QCOMPARE(Column(*mine->List(), 0), QStringList{"30"});
+    QCOMPARE(Column(*mine->List(), 4), QStringList{"  "});
     QVERIFY(!DeleteEnabled(mine));
   }
 
@@ -346,7 +346,7 @@ class DeletePayWinTest : public QObject {
            shell.platform.dataSourceAnswers.push_back(shell.extract.ConnectionString());
            shell.window.Transfer().port = ClosedPort();
            shell.window.Transfer().options.retry.attempts = 1;
-           shell.window.Context().cIP = QStringLiteral("127.0.0.1");
+           shell.window.Context().settings.webServer = QStringLiteral("127.0.0.1");
            for (QAction* action : shell.window.Menu()->FileMenu()->actions())
              if (action->property("menuId").toInt() == 8677) action->trigger();
            auto* newYear = qobject_cast<MyFTPNewYrWin*>(shell.window.MdiArea()->activeSubWindow()->widget());
@@ -360,7 +360,7 @@ class DeletePayWinTest : public QObject {
         {"the connection is replaced behind the window's back",
          [](Shell& shell) {
            auto fresh = std::make_unique<DatabaseConnection>();
-           QVERIFY(fresh->Connect(shell.extract.ConnectionString()).isEmpty());
+           QVERIFY(fresh->Connect(shell.extract.ConnectionString()).Error().message.isEmpty());
            shell.window.Context().oConn = std::move(fresh);
          },
          false},
@@ -372,14 +372,14 @@ class DeletePayWinTest : public QObject {
       DeletePayWin* win = shell.OpenFromMenu();
       QVERIFY(win);
       Search(win, " ", "12.34-1-5");
-      QCOMPARE(win->SubForm()->Model().rowCount(), 3);
+      QCOMPARE(win->List()->Model().rowCount(), 3);
       c.changeConnection(shell);
       if (QTest::currentTestFailed()) QFAIL(c.name);
-      QVERIFY2((win->SubForm()->Model().rowCount() == 0) == c.clearedAtOnce, c.name);
+      QVERIFY2((win->List()->Model().rowCount() == 0) == c.clearedAtOnce, c.name);
       shell.platform.messages.clear();
       shell.platform.yesNoAnswers.push_back(true);
-      win->PushButton2();
-      QVERIFY2(win->SubForm()->Model().rowCount() == 0, c.name);
+      win->OnDelete();
+      QVERIFY2(win->List()->Model().rowCount() == 0, c.name);
       QVERIFY2(!DeleteEnabled(win), c.name);
       QVERIFY2(shell.platform.questions.empty(), c.name);
       if (!c.clearedAtOnce) {
@@ -398,7 +398,7 @@ class DeletePayWinTest : public QObject {
     DeletePayWin* win = shell.OpenFromMenu();
     QVERIFY(win);
     Search(win, "20", "12.34-1-5");
-    QCOMPARE(Column(*win->SubForm(), 0), (QStringList{"10", "15", "20", "30"}));
+    QCOMPARE(Column(*win->List(), 0), (QStringList{"10", "15", "20", "30"}));
     shell.platform.yesNoAnswers.push_back(true);
     Click(win, DeletePayWin::kDeleteId);
     QCOMPARE(shell.platform.Captions(), QStringList{"12.34-1-5 Bill # 10"});
@@ -413,7 +413,7 @@ class DeletePayWinTest : public QObject {
     QVERIFY(win);
     Click(win, DeletePayWin::kDeleteId);  // before any search
     Search(win, "999", "no such parcel");
-    QCOMPARE(win->SubForm()->Model().rowCount(), 0);
+    QCOMPARE(win->List()->Model().rowCount(), 0);
     Click(win, DeletePayWin::kDeleteId);  // after a search that found nothing
     QVERIFY(shell.platform.messages.empty());
     QCOMPARE(shell.extract.Count("Paid_Flag = 'P'"), 3LL);
@@ -428,8 +428,8 @@ class DeletePayWinTest : public QObject {
     QVERIFY(first && second && first != second);
     Search(first, "20", "");
     Search(second, " ", "12.34-1-5");
-    QCOMPARE(Column(*first->SubForm(), 0), QStringList{"20"});
-    QCOMPARE(Column(*second->SubForm(), 0), (QStringList{"10", "15", "30"}));
+    QCOMPARE(Column(*first->List(), 0), QStringList{"20"});
+    QCOMPARE(Column(*second->List(), 0), (QStringList{"10", "15", "30"}));
   }
 
   void aFailedSearchIsShownWithTheDatabasesMessageAndEmptiesTheList() {
@@ -438,14 +438,14 @@ class DeletePayWinTest : public QObject {
     DeletePayWin* win = shell.OpenFromMenu();
     QVERIFY(win);
     Search(win, "20", "");
-    QCOMPARE(win->SubForm()->Model().rowCount(), 1);
+    QCOMPARE(win->List()->Model().rowCount(), 1);
     shell.extract.Exec("ALTER TABLE ARLMYR RENAME TO ARLMYR_Gone");
     Search(win, "20", "");
     QCOMPARE(shell.platform.messages.size(), size_t(1));
     QVERIFY2(shell.platform.messages[0].text.startsWith("Cannot search the bills: "),
              qPrintable(shell.platform.messages[0].text));
     QVERIFY2(shell.platform.messages[0].text.contains("ARLMYR"), qPrintable(shell.platform.messages[0].text));
-    QCOMPARE(win->SubForm()->Model().rowCount(), 0);
+    QCOMPARE(win->List()->Model().rowCount(), 0);
   }
 
   void withoutAConnectionTheSearchSaysSo() {
@@ -457,7 +457,7 @@ class DeletePayWinTest : public QObject {
     Search(&win, "20", "");
     QCOMPARE(platform.Captions(), QStringList{"Not connected"});
     QVERIFY2(platform.messages[0].text.contains("File > Data Source..."), qPrintable(platform.messages[0].text));
-    QCOMPARE(win.SubForm()->Model().rowCount(), 0);
+    QCOMPARE(win.List()->Model().rowCount(), 0);
   }
 };
 

@@ -1,10 +1,10 @@
 // The keyboard in the child windows (Enter presses the main button, Esc closes
 // the window in front) and what the shell shows of its connection: the status
 // field, "Data Source..." and the About box. Offscreen, over real SQLite extracts.
+#include "gui/bill_list.h"
 #include "gui/delete_pay_win.h"
-#include "gui/delete_sub_form1.h"
-#include "gui/empty_shell_menu.h"
 #include "gui/help_about.h"
+#include "gui/main_menu.h"
 #include "gui/set_up_win.h"
 #include "gui/standard_shell_window.h"
 #include "test_extract.h"
@@ -72,20 +72,20 @@ class KeyboardAndConnectionTest : public QObject {
     Trigger(8673);
     auto* setUp = Front<SetUpWin>();
     QVERIFY(setUp);
-    setUp->hIP(QStringLiteral("10.1.2.3"));
-    QVERIFY(Focus(setUp->Edit(SetUpWin::kIP)));
-    QTest::keyClick(setUp->Edit(SetUpWin::kIP), Qt::Key_Return);
-    QCOMPARE(window_->Context().Settings().Read(settings_key::kIP), QStringLiteral("10.1.2.3"));
+    setUp->WebServer(QStringLiteral("10.1.2.3"));
+    QVERIFY(Focus(setUp->Edit(SetUpWin::kWebServer)));
+    QTest::keyClick(setUp->Edit(SetUpWin::kWebServer), Qt::Key_Return);
+    QCOMPARE(window_->Context().SavedSettings().Read(settings_key::kIP), QStringLiteral("10.1.2.3"));
     QTRY_VERIFY(window_->MdiArea()->subWindowList().isEmpty());
 
     Trigger(8673);
     setUp = Front<SetUpWin>();
     QVERIFY(setUp);
-    setUp->hIP(QStringLiteral("10.9.9.9"));
-    QVERIFY(Focus(setUp->Edit(SetUpWin::kUserName)));
-    QTest::keyClick(setUp->Edit(SetUpWin::kUserName), Qt::Key_Escape);
+    setUp->WebServer(QStringLiteral("10.9.9.9"));
+    QVERIFY(Focus(setUp->Edit(SetUpWin::kUploadUser)));
+    QTest::keyClick(setUp->Edit(SetUpWin::kUploadUser), Qt::Key_Escape);
     QTRY_VERIFY(window_->MdiArea()->subWindowList().isEmpty());
-    QCOMPARE(window_->Context().Settings().Read(settings_key::kIP), QStringLiteral("10.1.2.3"));
+    QCOMPARE(window_->Context().SavedSettings().Read(settings_key::kIP), QStringLiteral("10.1.2.3"));
   }
 
   // Enter searches from the edits; in the list it is Delete Payment, which asks first.
@@ -105,10 +105,10 @@ class KeyboardAndConnectionTest : public QObject {
     QVERIFY(Focus(billNo));
     QTest::keyClicks(billNo, QStringLiteral("30"));
     QTest::keyClick(billNo, Qt::Key_Enter, Qt::KeypadModifier);
-    QCOMPARE(deletion->SubForm()->Model().rowCount(), 1);
+    QCOMPARE(deletion->List()->Model().rowCount(), 1);
     QVERIFY(platform_->questions.empty());
 
-    QTableView* list = deletion->SubForm()->Browser();
+    QTableView* list = deletion->List()->Browser();
     list->selectRow(0);
     QVERIFY(Focus(list));
     QTest::keyClick(list, Qt::Key_Return);
@@ -143,13 +143,14 @@ class KeyboardAndConnectionTest : public QObject {
     Trigger(8674);
     QCOMPARE(changed.size(), 1);
     QCOMPARE(ConnectionField(), QStringLiteral("Extract: Archive2024.mdb"));
-    QVERIFY(window_->Context().Settings().Read(settings_key::kLastFile).contains(QStringLiteral("Archive2024.mdb")));
+    QVERIFY(
+        window_->Context().SavedSettings().Read(settings_key::kLastFile).contains(QStringLiteral("Archive2024.mdb")));
   }
 
   void theAboutBoxTellsWhereTheProgramWorksButNoPassword() {
     window_->Context().oConn->Disconnect();
     const QString source = extract_->ConnectionString() + QStringLiteral(";PWD=s3cret-pw");
-    QVERIFY(window_->Context().oConn->Connect(source).isEmpty());
+    QVERIFY(window_->Context().oConn->Connect(source).Error().message.isEmpty());
     HelpAbout about(window_->Context(), window_.get());
     const auto text = [&about](const char* name) {
       const auto* label = about.findChild<QLabel*>(QString::fromLatin1(name));

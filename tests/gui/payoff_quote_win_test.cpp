@@ -1,7 +1,7 @@
 // The payoff-quote window offscreen: opened from the shell's menu over a real SQLite extract.
 #include "gui/payoff_quote_win.h"
-#include "gui/delete_sub_form1.h"
-#include "gui/empty_shell_menu.h"
+#include "gui/bill_list.h"
+#include "gui/main_menu.h"
 #include "gui/standard_shell_window.h"
 #include "session/settings_file.h"
 #include "test_extract.h"
@@ -48,7 +48,7 @@ struct Shell {
                     {"Paid_Date", "01/15/2026"},
                     {"Paid_Flag", "P"}});
     window.Context().oConn = std::make_unique<DatabaseConnection>();
-    connectError = window.Context().oConn->Connect(extract.ConnectionString());
+    connectError = window.Context().oConn->Connect(extract.ConnectionString()).Error().message;
     window.show();
   }
 
@@ -65,7 +65,7 @@ struct Shell {
   QString connectError;
 };
 
-void SelectRow(Delete_Sub_Form1* list, int row) {
+void SelectRow(BillList* list, int row) {
   QTableView* browser = list->Browser();
   QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, browser->visualRect(list->Model().index(row, 1)).center());
 }
@@ -109,8 +109,8 @@ class PayoffQuoteWinTest : public QObject {
     win->AsOfEdit()->setDate(QDate(2026, 1, 31));
     win->wsSBL(QStringLiteral(" 12.34-1-5 "));
     QTest::mouseClick(win->SearchButton(), Qt::LeftButton);
-    QCOMPARE(win->SubForm()->Model().rowCount(), 2);
-    QCOMPARE(win->SubForm()->Bill_No(), qint64(7));
+    QCOMPARE(win->List()->Model().rowCount(), 2);
+    QCOMPARE(win->List()->Bill_No(), qint64(7));
     QCOMPARE(Breakdown(win), (QStringList{"100.00", "0.00", "0.00", "0.00", "100.00", "02/02/2026"}));
     QCOMPARE(win->ShownStatus(), QStringLiteral("Bill 7 is unpaid."));
     QVERIFY(win->PrintButton()->isEnabled());
@@ -118,8 +118,8 @@ class PayoffQuoteWinTest : public QObject {
     win->AsOfEdit()->setDate(QDate(2026, 2, 3));
     QCOMPARE(Breakdown(win), (QStringList{"100.00", "0.00", "0.00", "1.00", "101.00", "03/02/2026"}));
 
-    SelectRow(win->SubForm(), 1);
-    QCOMPARE(win->SubForm()->Bill_No(), qint64(8));
+    SelectRow(win->List(), 1);
+    QCOMPARE(win->List()->Bill_No(), qint64(8));
     QCOMPARE(Breakdown(win), (QStringList{"40.00", "0.00", "0.00", "0.00", "0.00", ""}));
     QCOMPARE(win->ShownStatus(), QStringLiteral("Bill 8 is paid (01/15/2026); nothing more is due."));
     QVERIFY(shell.platform.messages.empty());
@@ -140,12 +140,12 @@ class PayoffQuoteWinTest : public QObject {
     PayoffQuoteWin* win = shell.OpenFromMenu();
     win->wsBillNo(QStringLiteral("8"));
     QTest::mouseClick(win->SearchButton(), Qt::LeftButton);
-    QCOMPARE(win->SubForm()->Model().rowCount(), 1);
+    QCOMPARE(win->List()->Model().rowCount(), 1);
     QCOMPARE(win->CurrentQuote()->bill.billNo, qint64(8));
     win->wsBillNo(QString());
     win->wsSBL(QStringLiteral("nowhere"));
     QTest::mouseClick(win->SearchButton(), Qt::LeftButton);
-    QCOMPARE(win->SubForm()->Model().rowCount(), 0);
+    QCOMPARE(win->List()->Model().rowCount(), 0);
     QVERIFY(!win->CurrentQuote());
     QCOMPARE(win->ShownValue(QuoteLine::kTotalDue), QString());
     QVERIFY(!win->PrintButton()->isEnabled());
@@ -169,7 +169,7 @@ class PayoffQuoteWinTest : public QObject {
         QTest::keyClicks(win->AsOfEdit(), QStringLiteral("02032026"));
       }
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-      QCOMPARE(win->SubForm()->Model().rowCount(), 1);
+      QCOMPARE(win->List()->Model().rowCount(), 1);
       QVERIFY(win->CurrentQuote());
       if (inDate) {
         QCOMPARE(win->AsOfEdit()->date(), QDate(2026, 2, 3));
@@ -228,7 +228,7 @@ class PayoffQuoteWinTest : public QObject {
     test::TestPlatform platform;
     StandardShellWindow window(home.Folder(), platform);
     const auto connectTo = [&](const QString& source) {
-      QVERIFY(window.Context().Settings().Write({{settings_key::kLastFile, source}}).isEmpty());
+      QVERIFY(window.Context().SavedSettings().Write({{settings_key::kLastFile, source}}).Error().message.isEmpty());
       static_cast<void>(window.SetConnection());
       QVERIFY(window.Context().oConn->IsConnected());
     };
@@ -247,7 +247,7 @@ class PayoffQuoteWinTest : public QObject {
     dropSession("SELECT pg_terminate_backend");
     QTest::mouseClick(win->SearchButton(), Qt::LeftButton);
     QVERIFY2(platform.messages.empty(), qPrintable(platform.Captions().join(", ")));
-    QCOMPARE(win->SubForm()->Model().rowCount(), 1);
+    QCOMPARE(win->List()->Model().rowCount(), 1);
     QCOMPARE(win->ShownValue(QuoteLine::kBillAmount), QStringLiteral("100.00"));
     QCOMPARE(field->text(), QStringLiteral("Server: postgres on this computer"));
 
@@ -273,18 +273,18 @@ class PayoffQuoteWinTest : public QObject {
     QVERIFY(win->CurrentQuote());
     shell.platform.dataSourceAnswers.push_back(shell.extract.ConnectionString());
     QVERIFY(shell.window.SetConnection());
-    QCOMPARE(win->SubForm()->Model().rowCount(), 0);
+    QCOMPARE(win->List()->Model().rowCount(), 0);
     QVERIFY(!win->CurrentQuote());
 
     // Replaced behind the shell's back (as a new year's download does): emptied when windows change.
     QTest::mouseClick(win->SearchButton(), Qt::LeftButton);
-    QCOMPARE(win->SubForm()->Model().rowCount(), 1);
+    QCOMPARE(win->List()->Model().rowCount(), 1);
     auto fresh = std::make_unique<DatabaseConnection>();
-    QVERIFY(fresh->Connect(shell.extract.ConnectionString()).isEmpty());
+    QVERIFY(fresh->Connect(shell.extract.ConnectionString()).Error().message.isEmpty());
     shell.window.Context().oConn = std::move(fresh);
-    QCOMPARE(win->SubForm()->Model().rowCount(), 1);
+    QCOMPARE(win->List()->Model().rowCount(), 1);
     shell.window.RunCommand(QStringLiteral("SetUpParams"));
-    QCOMPARE(win->SubForm()->Model().rowCount(), 0);
+    QCOMPARE(win->List()->Model().rowCount(), 0);
     QVERIFY(!win->PrintButton()->isEnabled());
   }
 };

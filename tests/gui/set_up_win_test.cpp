@@ -15,7 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "gui/empty_shell_menu.h"
+#include "gui/main_menu.h"
 
 using namespace pavlon;
 
@@ -33,15 +33,15 @@ class SetUpWinTest : public QObject {
   }
 
   static void Fill(ShellContext& context) {
-    context.cTaxInfo = "Extract.mdb";
-    context.cIP = "127.0.0.1";
-    context.cUserName = "upload";
-    context.cPassword = "up-secret";
-    context.cDnldName = "download";
-    context.cDnldWord = "down-secret";
-    context.cSecure = "sftp";
-    context.cCAFile = "/etc/office-ca.pem";
-    context.cHostKey = "SHA256:abc";
+    context.settings.extractName = "Extract.mdb";
+    context.settings.webServer = "127.0.0.1";
+    context.settings.uploadUser = "upload";
+    context.settings.uploadPassword = "up-secret";
+    context.settings.downloadUser = "download";
+    context.settings.downloadPassword = "down-secret";
+    context.settings.secure = "sftp";
+    context.settings.caFile = "/etc/office-ca.pem";
+    context.settings.hostKey = "SHA256:abc";
   }
 
  private slots:
@@ -51,19 +51,19 @@ class SetUpWinTest : public QObject {
     SetUpWin* setUp = OpenFromMenu(window);
     QVERIFY(setUp);
     QCOMPARE(setUp->windowTitle(), QStringLiteral("Orvel Pavlon Parameters"));
-    QCOMPARE(setUp->hFileName(), QStringLiteral("Extract.mdb"));
-    QCOMPARE(setUp->hIP(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(setUp->hUserName(), QStringLiteral("upload"));
-    QCOMPARE(setUp->hPassword(), QStringLiteral("up-secret"));
-    QCOMPARE(setUp->hUserName1(), QStringLiteral("download"));
-    QCOMPARE(setUp->hPassword1(), QStringLiteral("down-secret"));
-    QCOMPARE(setUp->hSecure(), QStringLiteral("sftp"));
-    QCOMPARE(setUp->hCAFile(), QStringLiteral("/etc/office-ca.pem"));
-    QCOMPARE(setUp->hHostKey(), QStringLiteral("SHA256:abc"));
-    QCOMPARE(setUp->Edit(SetUpWin::kPassword)->echoMode(), QLineEdit::Password);
-    QCOMPARE(setUp->Edit(SetUpWin::kPassword1)->echoMode(), QLineEdit::Password);
-    QCOMPARE(setUp->Edit(SetUpWin::kUserName)->echoMode(), QLineEdit::Normal);
-    QCOMPARE(setUp->Edit(SetUpWin::kFileName)->focusPolicy(), Qt::ClickFocus);
+    QCOMPARE(setUp->ExtractName(), QStringLiteral("Extract.mdb"));
+    QCOMPARE(setUp->WebServer(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(setUp->UploadUser(), QStringLiteral("upload"));
+    QCOMPARE(setUp->UploadPassword(), QStringLiteral("up-secret"));
+    QCOMPARE(setUp->DownloadUser(), QStringLiteral("download"));
+    QCOMPARE(setUp->DownloadPassword(), QStringLiteral("down-secret"));
+    QCOMPARE(setUp->Secure(), QStringLiteral("sftp"));
+    QCOMPARE(setUp->CaFile(), QStringLiteral("/etc/office-ca.pem"));
+    QCOMPARE(setUp->HostKey(), QStringLiteral("SHA256:abc"));
+    QCOMPARE(setUp->Edit(SetUpWin::kUploadPassword)->echoMode(), QLineEdit::Password);
+    QCOMPARE(setUp->Edit(SetUpWin::kDownloadPassword)->echoMode(), QLineEdit::Password);
+    QCOMPARE(setUp->Edit(SetUpWin::kUploadUser)->echoMode(), QLineEdit::Normal);
+    QCOMPARE(setUp->Edit(SetUpWin::kExtractName)->focusPolicy(), Qt::ClickFocus);
     QCOMPARE(setUp->Button(SetUpWin::kSave)->text(), QStringLiteral("Save"));
     // The shell's frame opens at the template's box, not collapsed.
     const QSize box = setUp->Units().ToPixels({0, 0, 346, 255}).size();
@@ -73,8 +73,8 @@ class SetUpWinTest : public QObject {
   void typingStopsAt99CharactersInEveryEdit() {
     StandardShellWindow window(ProgramFolder(home_.path()), platform_);
     SetUpWin* setUp = OpenFromMenu(window);
-    for (const int id : {SetUpWin::kFileName, SetUpWin::kIP, SetUpWin::kUserName, SetUpWin::kPassword,
-                         SetUpWin::kUserName1, SetUpWin::kPassword1}) {
+    for (const int id : {SetUpWin::kExtractName, SetUpWin::kWebServer, SetUpWin::kUploadUser, SetUpWin::kUploadPassword,
+                         SetUpWin::kDownloadUser, SetUpWin::kDownloadPassword}) {
       QLineEdit* edit = setUp->Edit(id);
       edit->clear();
       QTest::keyClicks(edit, QString(120, 'k'));
@@ -87,23 +87,23 @@ class SetUpWinTest : public QObject {
     StandardShellWindow window(ProgramFolder(home_.path()), platform_);
     SetUpWin* setUp = OpenFromMenu(window);
     QCOMPARE(setUp->SecureChoice()->count(), 3);
-    for (const char* value : {"ftps", "sftp", "off"}) QCOMPARE(setUp->hSecure(value), QString::fromLatin1(value));
-    QCOMPARE(setUp->hSecure(" SFTP "), QStringLiteral("sftp"));
-    QCOMPARE(setUp->hSecure("no"), QStringLiteral("ftps"));
-    QCOMPARE(setUp->hSecure(""), QStringLiteral("ftps"));
+    for (const char* value : {"ftps", "sftp", "off"}) QCOMPARE(setUp->Secure(value), QString::fromLatin1(value));
+    QCOMPARE(setUp->Secure(" SFTP "), QStringLiteral("sftp"));
+    QCOMPARE(setUp->Secure("no"), QStringLiteral("ftps"));
+    QCOMPARE(setUp->Secure(""), QStringLiteral("ftps"));
   }
 
   void saveWritesAllSixKeysTrimmedAndCloses() {
     StandardShellWindow window(ProgramFolder(home_.path()), platform_);
     Fill(window.Context());
     SetUpWin* setUp = OpenFromMenu(window);
-    setUp->hIP("  10.0.0.7 ");
-    setUp->hPassword1(" new-down ");
+    setUp->WebServer("  10.0.0.7 ");
+    setUp->DownloadPassword(" new-down ");
     setUp->SecureChoice()->setCurrentIndex(2);
-    setUp->hCAFile(" /office/ca.pem");
+    setUp->CaFile(" /office/ca.pem");
     QTest::mouseClick(setUp->Button(SetUpWin::kSave), Qt::LeftButton);
-    QCOMPARE(window.Context().cIP, QStringLiteral("  10.0.0.7 "));
-    const SettingsFile& settings = window.Context().Settings();
+    QCOMPARE(window.Context().settings.webServer, QStringLiteral("  10.0.0.7 "));
+    const SettingsFile& settings = window.Context().SavedSettings();
     QCOMPARE(settings.Read(settings_key::kIP), QStringLiteral("10.0.0.7"));
     QCOMPARE(settings.Read(settings_key::kTaxInfo), QStringLiteral("Extract.mdb"));
     QCOMPARE(settings.Read(settings_key::kUserName), QStringLiteral("upload"));
@@ -121,9 +121,9 @@ class SetUpWinTest : public QObject {
     StandardShellWindow window(ProgramFolder(home.path()), platform_);
     Fill(window.Context());
     SetUpWin* setUp = OpenFromMenu(window);
-    setUp->hIP("10.9.9.9");
+    setUp->WebServer("10.9.9.9");
     window.MdiArea()->subWindowList().first()->close();
-    QCOMPARE(window.Context().cIP, QStringLiteral("127.0.0.1"));
+    QCOMPARE(window.Context().settings.webServer, QStringLiteral("127.0.0.1"));
     QVERIFY(!QFile::exists(window.Context().Folder().SettingsFile()));
   }
 };

@@ -1,7 +1,7 @@
 // The shell window, its menu, toolbar and shortcuts, and the splash screen, offscreen.
 #include "db/database_connection.h"
-#include "gui/empty_shell_menu.h"
 #include "gui/help_about.h"
+#include "gui/main_menu.h"
 #include "gui/qt_platform.h"
 #include "gui/splash_screen.h"
 #include "gui/standard_shell_window.h"
@@ -50,7 +50,7 @@ struct PostingDesk {
     test::WriteAll(payments, QByteArray::fromStdString(Payment(1, "S1") + Payment(999, "NONE") + Payment(2, "S2")));
     window = std::make_unique<StandardShellWindow>(extract.Folder(), platform);
     window->Context().oConn = std::make_unique<DatabaseConnection>();
-    connected = window->Context().oConn->Connect(extract.ConnectionString()).isEmpty();
+    connected = window->Context().oConn->Connect(extract.ConnectionString()).Error().message.isEmpty();
   }
   // Every bill's payment and schedule columns, to compare two extracts.
   QStringList Table() const {
@@ -293,7 +293,7 @@ class ShellWindowTest : public QObject {
   void cancellingTheOpenDialogStartsNoImport() {
     QTemporaryDir lookIn;
     StandardShellWindow window(ProgramFolder(home_.path()), platform_);
-    window.Context().cLookInFolder = lookIn.path();
+    window.Context().settings.lookInFolder = lookIn.path();
     platform_.fileAnswers.push_back(std::nullopt);
     ActionWithId(window, 32001)->trigger();
     QCOMPARE(platform_.openFileRequests.size(), size_t(1));
@@ -326,7 +326,7 @@ class ShellWindowTest : public QObject {
     QVERIFY(folder.EnsurePavlonDir());
     for (const QString& name : files) QVERIFY(test::WriteAll(folder.PavlonDir() + u'/' + name, "x"));
     StandardShellWindow window(folder, platform_);
-    window.Context().cLookInFolder = lookIn;
+    window.Context().settings.lookInFolder = lookIn;
     platform_.fileAnswers.push_back(std::nullopt);
     window.FileOpen();
     QCOMPARE(platform_.openFileRequests.size(), size_t(1));

@@ -1,7 +1,7 @@
 // The upload and new-year windows and File Open, offscreen, against a real FTP
 // server on 127.0.0.1 and a real SQLite extract.
 #include "ftp_test_server.h"
-#include "gui/empty_shell_menu.h"
+#include "gui/main_menu.h"
 #include "gui/my_ftp_new_yr_win.h"
 #include "gui/standard_shell_window.h"
 #include "posting/payment_record.h"
@@ -50,7 +50,7 @@ class TransferWindowsTest : public QObject {
 
   // Opens the upload window from the menu and sends with the upload account and this password.
   MyFTPwin* SendFromTheUploadWindow(const QString& password) {
-    window_->Context().cIP = "127.0.0.1";
+    window_->Context().settings.webServer = "127.0.0.1";
     Trigger(8675);
     auto* upload = OpenChild<MyFTPwin>();
     if (!upload) return nullptr;
@@ -105,7 +105,7 @@ class TransferWindowsTest : public QObject {
     window_->Transfer().options.retry.pause = std::chrono::milliseconds(10);
     platform_->dataSourceAnswers.push_back(extract_->ConnectionString());
     // The test server speaks plain FTP.
-    QVERIFY(window_->Context().Settings().Write({{settings_key::kSecure, "off"}}).isEmpty());
+    QVERIFY(window_->Context().SavedSettings().Write({{settings_key::kSecure, "off"}}).Error().message.isEmpty());
     QVERIFY(window_->SetConnection());
   }
 
@@ -113,14 +113,14 @@ class TransferWindowsTest : public QObject {
 
   void uploadWindowFillsBlankFieldsFromTheSettingsFile() {
     QVERIFY(window_->Context()
-                .Settings()
+                .SavedSettings()
                 .Write({{settings_key::kUserName, "from-file"},
                         {settings_key::kPassWord, "file-pw"},
                         {settings_key::kIP, "10.1.1.1"}})
-                .isEmpty());
-    window_->Context().cIP = "127.0.0.1";
-    window_->Context().cUserName = "  ";
-    window_->Context().cPassword = "";
+                .Ok());
+    window_->Context().settings.webServer = "127.0.0.1";
+    window_->Context().settings.uploadUser = "  ";
+    window_->Context().settings.uploadPassword = "";
     Trigger(8675);
     auto* upload = OpenChild<MyFTPwin>();
     QVERIFY(upload);
@@ -153,7 +153,7 @@ class TransferWindowsTest : public QObject {
       QString lastFile;
       QString shown;
     };
-    const QString extractSource = window_->Context().cLastFile;
+    const QString extractSource = window_->Context().settings.dataSource;
     const std::vector<Case> cases = {
         {8675, extractSource, QStringLiteral("Bills from: Extract: TaxInfoVellmark.mdb")},
         {8677, extractSource, QStringLiteral("Bills into: Extract: TaxInfoVellmark.mdb")},
@@ -162,7 +162,7 @@ class TransferWindowsTest : public QObject {
          QStringLiteral("Bills into: Server on db")},
     };
     for (const Case& c : cases) {
-      window_->Context().cLastFile = c.lastFile;
+      window_->Context().settings.dataSource = c.lastFile;
       Trigger(c.menuId);
       auto* transfer = OpenChild<MyFTPwin>();
       QVERIFY(transfer);
@@ -185,7 +185,7 @@ class TransferWindowsTest : public QObject {
     QCOMPARE(platform_->messages[0].icon, MessageIcon::Information);
     ExpectStatusAfterTheAttempt(QStringLiteral("Sent TaxInfoVellmark.mdb"));
     QVERIFY(window_->Context().oConn->IsConnected());
-    QCOMPARE(window_->Context().Settings().Read(settings_key::kUserName), QStringLiteral("writer"));
+    QCOMPARE(window_->Context().SavedSettings().Read(settings_key::kUserName), QStringLiteral("writer"));
     QCOMPARE(platform_->waitDepth, 0);
     QTRY_VERIFY(window_->MdiArea()->subWindowList().isEmpty());
   }
@@ -204,7 +204,7 @@ class TransferWindowsTest : public QObject {
                           platform_->messages[0].text + u'\n' + upload->LastResult().text;
     QVERIFY2(!shown.contains("Wr0ng-pa55"), qPrintable(shown));
     QVERIFY(!QFile::exists(UploadHome() + "/TaxInfoVellmark.mdb"));
-    QCOMPARE(window_->Context().Settings().Read(settings_key::kPassWord), QStringLiteral("Wr0ng-pa55"));
+    QCOMPARE(window_->Context().SavedSettings().Read(settings_key::kPassWord), QStringLiteral("Wr0ng-pa55"));
     QVERIFY(window_->Context().oConn->IsConnected());
   }
 
@@ -213,7 +213,7 @@ class TransferWindowsTest : public QObject {
     WriteAll(UploadHome() + "/TaxInfoVellmark.mdb", "server copy");
     const int closed = test::ClosedPort();
     window_->Transfer().port = closed;
-    window_->Context().cIP = "127.0.0.1";
+    window_->Context().settings.webServer = "127.0.0.1";
     Trigger(8675);
     auto* upload = OpenChild<MyFTPwin>();
     QVERIFY(upload);
@@ -233,7 +233,7 @@ class TransferWindowsTest : public QObject {
     Trigger(8677);
     auto* newYear = OpenChild<MyFTPNewYrWin>();
     QVERIFY(newYear);
-    window_->Context().cIP = "127.0.0.1";
+    window_->Context().settings.webServer = "127.0.0.1";
     newYear->hIP("127.0.0.1");
     newYear->hUserName("fetcher");
     newYear->hPassword("dpw");
@@ -247,20 +247,20 @@ class TransferWindowsTest : public QObject {
   // Secure as a fresh installation has it: the plain server is refused before the account is sent.
   void aServerWithoutTlsIsRefusedWithTheWholeExplanationAndNothingSent() {
     WriteAll(UploadHome() + "/TaxInfoVellmark.mdb", "server copy");
-    window_->Context().cSecure = DefaultSetting(settings_key::kSecure);
+    window_->Context().settings.secure = DefaultSetting(settings_key::kSecure);
     QVERIFY(SendFromTheUploadWindow("pw"));
     QCOMPARE(platform_->messages.size(), size_t(1));
     QCOMPARE(platform_->messages[0].text,
              QStringLiteral("The web server at 127.0.0.1 does not offer a secure connection. Ask the host for FTPS or "
                             "SFTP, or set Secure connection to Off in File Set Up to send the password in clear."));
     QCOMPARE(ReadAll(UploadHome() + "/TaxInfoVellmark.mdb"), QByteArray("server copy"));
-    QCOMPARE(window_->Context().Settings().Read(settings_key::kSecure), QStringLiteral("ftps"));
+    QCOMPARE(window_->Context().SavedSettings().Read(settings_key::kSecure), QStringLiteral("ftps"));
     QVERIFY(window_->Context().oConn->IsConnected());
   }
 
   void bothTransferWindowsMaskThePassword() {
-    window_->Context().cPassword = "up-secret";
-    window_->Context().cDnldWord = "down-secret";
+    window_->Context().settings.uploadPassword = "up-secret";
+    window_->Context().settings.downloadPassword = "down-secret";
     for (int menuId : {8675, 8677}) {
       Trigger(menuId);
       auto* transfer = OpenChild<MyFTPwin>();
@@ -290,9 +290,9 @@ class TransferWindowsTest : public QObject {
     const QByteArray nextYearBytes = ReadAll(nextYear.Path());
     WriteAll(DownloadHome() + "/Data/TaxInfoVellmark.mdb", nextYearBytes);
     const QByteArray oldExtract = ReadAll(extract_->Path());
-    window_->Context().cIP = "127.0.0.1";
-    window_->Context().cUserName = "upload-user";
-    window_->Context().cPassword = "upload-pw";
+    window_->Context().settings.webServer = "127.0.0.1";
+    window_->Context().settings.uploadUser = "upload-user";
+    window_->Context().settings.uploadPassword = "upload-pw";
     window_->Transfer().calendarYear = [] { return 2025; };
     Trigger(8677);
     auto* newYear = OpenChild<MyFTPNewYrWin>();
@@ -302,7 +302,7 @@ class TransferWindowsTest : public QObject {
     newYear->hUserName("fetcher");
     newYear->hPassword("dpw");
     // No: nothing is saved, fetched or replaced, and the window stays for another try.
-    const QString savedAccount = window_->Context().Settings().Read(settings_key::kDownLdName);
+    const QString savedAccount = window_->Context().SavedSettings().Read(settings_key::kDownLdName);
     QTest::mouseClick(newYear->Button(MyFTPwin::kSend), Qt::LeftButton);
     QCOMPARE(platform_->questions.size(), size_t(1));
     QVERIFY2(platform_->questions[0].text.contains(
@@ -310,7 +310,7 @@ class TransferWindowsTest : public QObject {
              qPrintable(platform_->questions[0].text));
     QCOMPARE(ReadAll(extract_->Path()), oldExtract);
     QVERIFY(QFile::exists(DownloadHome() + "/Data/TaxInfoVellmark.mdb"));
-    QCOMPARE(window_->Context().Settings().Read(settings_key::kDownLdName), savedAccount);
+    QCOMPARE(window_->Context().SavedSettings().Read(settings_key::kDownLdName), savedAccount);
     QCOMPARE(OpenChild<MyFTPNewYrWin>(), newYear);
 
     platform_->yesNoAnswers.push_back(true);
@@ -324,7 +324,7 @@ class TransferWindowsTest : public QObject {
     QVERIFY2(window_->Context().oConn->IsConnected(), "connected again, to the new extract");
     QCOMPARE(ReadAll(extract_->Folder().PavlonFile("TaxInfoVellmark-2025.mdb")), oldExtract);
     QVERIFY(QFile::exists(DownloadHome() + "/Data/TaxInfoVellmark.orvel"));
-    const SettingsFile& settings = window_->Context().Settings();
+    const SettingsFile& settings = window_->Context().SavedSettings();
     QCOMPARE(settings.Read(settings_key::kDownLdName), QStringLiteral("fetcher"));
     QCOMPARE(settings.Read(settings_key::kDownLdWord), QStringLiteral("dpw"));
     QCOMPARE(settings.Read(settings_key::kUserName), QStringLiteral("upload-user"));
@@ -358,8 +358,9 @@ class TransferWindowsTest : public QObject {
   // The settings file picked by mistake: one message naming it, nothing posted, no upload window.
   void fileOpenOfAFileThatIsNoPaymentFileShowsOneMessageAndNoUploadWindow() {
     extract_->Insert({{"Bill_No", "43"}, {"DescCode", "Y1"}});
-    QVERIFY(window_->Context().Settings().Write({{settings_key::kPassWord, "s3cret-pass"}}).isEmpty());
-    const QString settingsFile = window_->Context().Settings().Path();
+    QVERIFY(
+        window_->Context().SavedSettings().Write({{settings_key::kPassWord, "s3cret-pass"}}).Error().message.isEmpty());
+    const QString settingsFile = window_->Context().SavedSettings().Path();
     platform_->fileAnswers.push_back(settingsFile);
     Trigger(32001);
     QCOMPARE(platform_->messages.size(), size_t(1));

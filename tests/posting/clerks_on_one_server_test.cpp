@@ -135,7 +135,7 @@ TEST_F(ClerksOnOneServerTest, TwoImportsAtOnceWithVacuumEndAsIfPostedOneAfterThe
 class HeldRowLock {
  public:
   HeldRowLock(const test::TestPostgres& server, qint64 billNo) {
-    EXPECT_TRUE(connection_.Connect(server.ConnectionString()).isEmpty());
+    EXPECT_TRUE(connection_.Connect(server.ConnectionString()).Error().message.isEmpty());
     QSqlDatabase db = connection_.Database();
     EXPECT_TRUE(db.transaction());
     QSqlQuery lock(db);
@@ -163,7 +163,7 @@ TEST(ServerLockWaitTest, ADeletionGivesUpOnARowHeldByAnotherProgramAndChangesNot
                  {"Paid_Date", "01/15/2024"}});
   const QTemporaryDir home;
   DatabaseConnection connection;
-  ASSERT_TRUE(connection.Connect(server.ConnectionString()).isEmpty());
+  ASSERT_TRUE(connection.Connect(server.ConnectionString()).Error().message.isEmpty());
   std::mutex noticesMutex;
   QStringList notices;
   const LockWait shortWait{std::chrono::milliseconds(3000), [&](const QString& notice) {
@@ -209,9 +209,11 @@ TEST_F(ClerksOnOneServerTest, OneFileTwoClerksAtOnceIsPostedOnceAndTheOtherIsTol
   {
     // A clerk holding the file's claim (posting it) is named to another who tries the same file.
     DatabaseConnection connection;
-    ASSERT_TRUE(connection.Connect(server.ConnectionString()).isEmpty());
+    ASSERT_TRUE(connection.Connect(server.ConnectionString()).Error().message.isEmpty());
     PostedFilesLog holder(ProgramFolder(clerkC.path()), connection.Database());
-    ASSERT_EQ(holder.Claim(ReadPaymentFileFacts(sample_.filePath("first"), QDateTime::currentDateTime())), "");
+    ASSERT_EQ(
+        holder.Claim(ReadPaymentFileFacts(sample_.filePath("first"), QDateTime::currentDateTime())).Error().message,
+        "");
     const test::CliRun refused = test::RunProgram(PAVLON_CLI, ImportArguments("first", clerkA, server));
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.err.find("is being posted by " + ClerkName().toStdString()), std::string::npos) << refused.err;

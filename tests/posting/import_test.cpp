@@ -54,7 +54,7 @@ class PaymentFile {
 ImportOutcome RunImport(const QString& connectionString, const QString& path, test::TestPlatform& platform,
                         std::chrono::milliseconds lockGiveUp = LockWait{}.giveUpAfter) {
   DatabaseConnection connection;
-  const QString error = connection.Connect(connectionString);
+  const QString error = connection.Connect(connectionString).Error().message;
   EXPECT_TRUE(error.isEmpty()) << error.toStdString();
   return PaymentImport(connection.Database(), platform, lockGiveUp).Run(path);
 }
@@ -74,7 +74,7 @@ class ImportTest : public ::testing::TestWithParam<std::string> {
 
   ImportOutcome ImportFile(const QString& path) {
     DatabaseConnection connection;
-    const QString error = connection.Connect(db->ConnectionString());
+    const QString error = connection.Connect(db->ConnectionString()).Error().message;
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     PaymentImport import(connection.Database(), platform);
     import.SetObserver(observer);
@@ -86,7 +86,7 @@ class ImportTest : public ::testing::TestWithParam<std::string> {
   // The amount-due recalculation alone; the bills rewritten.
   qint64 Recalculate() {
     DatabaseConnection connection;
-    const QString error = connection.Connect(db->ConnectionString());
+    const QString error = connection.Connect(db->ConnectionString()).Error().message;
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     return PaymentImport(connection.Database(), platform).RecalculateUnpaidBills();
   }
@@ -609,7 +609,7 @@ TEST(ServerConnectionTest, AFailedStatementTakesItsWholeTransactionWithIt) {
   const test::TestPostgres server;
   server.Insert({{"Bill_No", "1"}});
   DatabaseConnection connection;
-  ASSERT_TRUE(connection.Connect(server.ConnectionString()).isEmpty());
+  ASSERT_TRUE(connection.Connect(server.ConnectionString()).Error().message.isEmpty());
   QSqlDatabase db = connection.Database();
   ASSERT_TRUE(db.transaction());
   QSqlQuery query(db);
@@ -712,11 +712,15 @@ TEST_P(LockedTableCheckTest, TheCheckWaitsAndNamesTheLock) {
     });
   }
   DatabaseConnection connection;
-  ASSERT_TRUE(connection.Connect(QString(db.ConnectionString()).replace("Timeout=2000", "Timeout=200")).isEmpty());
+  ASSERT_TRUE(connection.Connect(QString(db.ConnectionString()).replace("Timeout=2000", "Timeout=200"))
+                  .Error()
+                  .message.isEmpty());
   QStringList notices;
   const auto giveUp = released ? std::chrono::milliseconds(20000) : std::chrono::milliseconds(1000);
   const QString error = BillTable::CheckTableExists(connection.Database(),
-                                                    {giveUp, [&notices](const QString& notice) { notices << notice; }});
+                                                    {giveUp, [&notices](const QString& notice) { notices << notice; }})
+                            .Error()
+                            .message;
   if (releaser.joinable()) releaser.join();
   sqlite3_close(other);
 

@@ -40,7 +40,7 @@ class PostingReportTest : public ::testing::Test {
     const QString path = extract.Folder().PavlonFile(QStringLiteral("TCWEBFMA"));
     EXPECT_TRUE(test::WriteAll(path, QByteArray::fromStdString(bytes)));
     DatabaseConnection connection;
-    EXPECT_EQ(connection.Connect(extract.ConnectionString()), QString());
+    EXPECT_EQ(connection.Connect(extract.ConnectionString()).Error().message, QString());
     report = std::make_unique<PostingReport>();
     PaymentImport import(connection.Database(), platform);
     import.SetObserver(report.get());
@@ -151,11 +151,11 @@ TEST(PostedFilesLogTest, OnlyAFinishedRunCountsAsPosted) {
     e.counts.posted = 7;
     return e;
   };
-  ASSERT_EQ(log.Append(entry("abc", "2026-03-01T10:00:00", false)), "");
+  ASSERT_EQ(log.Append(entry("abc", "2026-03-01T10:00:00", false)).Error().message, "");
   EXPECT_FALSE(log.LastFinished("abc")) << "a cancelled or stopped run is not a posting";
-  ASSERT_EQ(log.Append(entry("abc", "2026-03-02T11:30:00", true)), "");
-  ASSERT_EQ(log.Append(entry("def", "2026-03-03T09:00:00", true)), "");
-  ASSERT_EQ(log.Append(entry("abc", "2026-03-04T12:00:00", false)), "");
+  ASSERT_EQ(log.Append(entry("abc", "2026-03-02T11:30:00", true)).Error().message, "");
+  ASSERT_EQ(log.Append(entry("def", "2026-03-03T09:00:00", true)).Error().message, "");
+  ASSERT_EQ(log.Append(entry("abc", "2026-03-04T12:00:00", false)).Error().message, "");
   const auto found = log.LastFinished("abc");
   ASSERT_TRUE(found);
   EXPECT_EQ(found->postedAt, QDateTime::fromString("2026-03-02T11:30:00", Qt::ISODate));

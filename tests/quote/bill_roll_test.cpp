@@ -80,7 +80,7 @@ class BillRollTest : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     db = test::MakeTestDatabase(GetParam());
     InsertRoll(*db);
-    const QString error = connection.Connect(db->ConnectionString());
+    const QString error = connection.Connect(db->ConnectionString()).Error().message;
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
   }
 
@@ -264,7 +264,7 @@ TEST(BillRollRowsWithoutNumber, ComeFirstAsBillZero) {
   extract.Insert({{"Bill_No", "5"}});
   extract.Insert({{"Bill_No", std::nullopt}, {"Own1", "No Number"}});
   DatabaseConnection connection;
-  ASSERT_TRUE(connection.Connect(extract.ConnectionString()).isEmpty());
+  ASSERT_TRUE(connection.Connect(extract.ConnectionString()).Error().message.isEmpty());
   BillTable table(connection.Database());
   std::vector<QString> owners;
   ReadRoll(table, {}, kAsOf, [&](const RollLine& line) { owners.push_back(line.bill.own1); });

@@ -61,7 +61,7 @@ class PayoffQuoteTest : public ::testing::Test {
                       {"SchoolCode", b.schoolCode},
                       {"BillAmt", kBillAmt}});
     }
-    ASSERT_TRUE(connection.Connect(extract.ConnectionString()).isEmpty());
+    ASSERT_TRUE(connection.Connect(extract.ConnectionString()).Error().message.isEmpty());
   }
 
   PayoffQuote QuoteOf(qint64 billNo, const Date& asOf) {

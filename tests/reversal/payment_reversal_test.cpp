@@ -43,7 +43,7 @@ class ReversalTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     db = test::MakeTestDatabase(GetParam());
-    const QString error = connection.Connect(db->ConnectionString());
+    const QString error = connection.Connect(db->ConnectionString()).Error().message;
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
   }
 

@@ -24,7 +24,7 @@ class SetConnectionTest : public ::testing::Test {
   test::TestPlatform platform;
   ShellContext context{extract.Folder(), platform};
 
-  QString StoredLastFile() const { return context.Settings().Read(settings_key::kLastFile); }
+  QString StoredLastFile() const { return context.SavedSettings().Read(settings_key::kLastFile); }
 };
 
 TEST_F(SetConnectionTest, FirstStartPromptsOffersTheExtractAndRemembersTheChoice) {
@@ -35,7 +35,7 @@ TEST_F(SetConnectionTest, FirstStartPromptsOffersTheExtractAndRemembersTheChoice
   EXPECT_TRUE(extract.ConnectionString().contains("BigInt=1"));
   EXPECT_TRUE(context.oConn->IsConnected());
   EXPECT_EQ(StoredLastFile(), extract.ConnectionString());
-  EXPECT_EQ(context.Settings().Read(settings_key::kTaxInfo), "TaxInfoVellmark.mdb");
+  EXPECT_EQ(context.SavedSettings().Read(settings_key::kTaxInfo), "TaxInfoVellmark.mdb");
 
   // The next start connects silently to the remembered source.
   ShellContext next(extract.Folder(), platform);
@@ -44,7 +44,7 @@ TEST_F(SetConnectionTest, FirstStartPromptsOffersTheExtractAndRemembersTheChoice
 }
 
 TEST_F(SetConnectionTest, ARememberedSourceThatIsGoneLeadsToThePromptAndTheNewName) {
-  ASSERT_TRUE(context.Settings().Write({{settings_key::kLastFile, "NoSuchDataSource"}}).isEmpty());
+  ASSERT_TRUE(context.SavedSettings().Write({{settings_key::kLastFile, "NoSuchDataSource"}}).Error().message.isEmpty());
   platform.dataSourceAnswers.push_back(extract.ConnectionString());
   ASSERT_TRUE(context.SetConnection());
   EXPECT_EQ(platform.dataSourcePrompts.size(), 1u);
@@ -53,7 +53,7 @@ TEST_F(SetConnectionTest, ARememberedSourceThatIsGoneLeadsToThePromptAndTheNewNa
 
 // A short outage at start-up plus Cancel must not cost the clerk the remembered source.
 TEST_F(SetConnectionTest, ACancelledPromptLeavesTheConnectionClosedAndTheRememberedSourceKept) {
-  ASSERT_TRUE(context.Settings().Write({{settings_key::kLastFile, "NoSuchDataSource"}}).isEmpty());
+  ASSERT_TRUE(context.SavedSettings().Write({{settings_key::kLastFile, "NoSuchDataSource"}}).Error().message.isEmpty());
   platform.dataSourceAnswers.push_back(std::nullopt);
   EXPECT_FALSE(context.SetConnection());
   EXPECT_FALSE(context.oConn->IsConnected());
@@ -82,7 +82,7 @@ TEST_F(SetConnectionTest, AFailedServerStringComesBackInThePromptAndCancelKeepsI
   if (!test::TestPostgres::Available(&reason)) GTEST_SKIP() << reason;
   const test::TestPostgres server;
   const QString wrong = QString(server.ConnectionString()).replace("Database=postgres", "Database=pavlon_gone");
-  ASSERT_TRUE(context.Settings().Write({{settings_key::kLastFile, wrong}}).isEmpty());
+  ASSERT_TRUE(context.SavedSettings().Write({{settings_key::kLastFile, wrong}}).Error().message.isEmpty());
   platform.dataSourceAnswers.push_back(std::nullopt);
   EXPECT_FALSE(context.SetConnection());
   ASSERT_EQ(platform.dataSourcePrompts.size(), 1u);
@@ -144,7 +144,7 @@ TEST_F(SetConnectionTest, AMissingExtractIsNamedInThePromptAndNeverCreated) {
   ASSERT_TRUE(QFile::rename(extract.Path(), moved));
   // As the program remembered it before it added NoCreat=1.
   const QString oldForm = QStringLiteral("DRIVER=SQLite3;DATABASE=%1;BigInt=1").arg(extract.Path());
-  ASSERT_TRUE(context.Settings().Write({{settings_key::kLastFile, oldForm}}).isEmpty());
+  ASSERT_TRUE(context.SavedSettings().Write({{settings_key::kLastFile, oldForm}}).Error().message.isEmpty());
   platform.dataSourceAnswers.push_back(extract.ConnectionString());
   platform.dataSourceAnswers.push_back(std::nullopt);
   EXPECT_FALSE(context.SetConnection());
@@ -154,7 +154,7 @@ TEST_F(SetConnectionTest, AMissingExtractIsNamedInThePromptAndNeverCreated) {
   EXPECT_FALSE(QFileInfo::exists(extract.Path()));
 
   ASSERT_TRUE(QFile::rename(moved, extract.Path()));
-  ASSERT_TRUE(context.Settings().Write({{settings_key::kLastFile, oldForm}}).isEmpty());
+  ASSERT_TRUE(context.SavedSettings().Write({{settings_key::kLastFile, oldForm}}).Error().message.isEmpty());
   ShellContext next(extract.Folder(), platform);
   ASSERT_TRUE(next.SetConnection());
   EXPECT_TRUE(StoredLastFile().contains("NoCreat=1")) << "the remembered string is mended";
@@ -234,7 +234,9 @@ TEST(ReadableConnectErrorTest, TheServerThatHasNoSuchDatabaseIsNamed) {
   const test::TestPostgres server;
   DatabaseConnection connection;
   const QString error =
-      connection.Connect(QString(server.ConnectionString()).replace("Database=postgres", "Database=nosuch"));
+      connection.Connect(QString(server.ConnectionString()).replace("Database=postgres", "Database=nosuch"))
+          .Error()
+          .message;
   EXPECT_EQ(error, "The database server on this computer refused the database nosuch: it does not exist.");
 }
 

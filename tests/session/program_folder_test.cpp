@@ -57,7 +57,7 @@ TEST_F(ProgramFolderTest, HomeOptionThenPavlonBesideTheExecutableThenThePerUserF
 
 TEST_F(ProgramFolderTest, FirstStartInThePerUserFolderWritesEverySettingAtItsDefault) {
   const ProgramFolder folder = ProgramFolder::PerUser(Path("share/Pavlon"));
-  ASSERT_EQ(PrepareProgramFolder(folder), QString());
+  ASSERT_EQ(PrepareProgramFolder(folder).Error().message, QString());
   const QString text = QString::fromUtf8(test::ReadAll(Path("share/Pavlon/SQL.Ini")));
   for (const char* key : {"LastFile", "UserName", "PassWord", "DownLdName", "DownLdWord"})
     EXPECT_TRUE(text.contains(QStringLiteral("\n%1 = \n").arg(QLatin1String(key)))) << key << " in\n"
@@ -70,20 +70,20 @@ TEST_F(ProgramFolderTest, FirstStartInThePerUserFolderWritesEverySettingAtItsDef
 
 TEST_F(ProgramFolderTest, LaterStartsKeepTheSettingsAsTheyAre) {
   const ProgramFolder folder = ProgramFolder::PerUser(Path("Pavlon"));
-  ASSERT_EQ(PrepareProgramFolder(folder), QString());
-  ASSERT_EQ(SettingsFile(folder).Write({{settings_key::kIP, "10.1.2.3"}}), QString());
-  ASSERT_EQ(PrepareProgramFolder(folder), QString());
+  ASSERT_EQ(PrepareProgramFolder(folder).Error().message, QString());
+  ASSERT_EQ(SettingsFile(folder).Write({{settings_key::kIP, "10.1.2.3"}}).Error().message, QString());
+  ASSERT_EQ(PrepareProgramFolder(folder).Error().message, QString());
   EXPECT_EQ(SettingsFile(folder).Read(settings_key::kIP), "10.1.2.3");
 }
 
 TEST_F(ProgramFolderTest, AFolderGivenWithHomeIsUsedAsItStands) {
-  ASSERT_EQ(PrepareProgramFolder(ProgramFolder(Path("office"))), QString());
+  ASSERT_EQ(PrepareProgramFolder(ProgramFolder(Path("office"))).Error().message, QString());
   EXPECT_FALSE(QFileInfo::exists(Path("office"))) << "nothing is made in a --home folder before it is written to";
 }
 
 TEST_F(ProgramFolderTest, AFolderThatCannotBeMadeIsNamed) {
   ASSERT_TRUE(test::WriteAll(Path("share"), "a file where the folder should be"));
-  const QString error = PrepareProgramFolder(ProgramFolder::PerUser(Path("share/Pavlon")));
+  const QString error = PrepareProgramFolder(ProgramFolder::PerUser(Path("share/Pavlon"))).Error().message;
   EXPECT_TRUE(error.contains(Path("share/Pavlon"))) << error.toStdString();
 }
 

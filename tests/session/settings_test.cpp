@@ -43,13 +43,15 @@ TEST_F(SettingsFileTest, MissingFileAndKeysGiveTheDefaults) {
       {kSecure, "ftps"},       {kCAFile, ""},                 {kHostKey, ""}};
   // clang-format on
   for (const auto& [key, value] : expected) EXPECT_EQ(settings.Read(key), value) << key;
-  ASSERT_TRUE(settings.Write({{kUserName, "up"}}).isEmpty());
+  ASSERT_TRUE(settings.Write({{kUserName, "up"}}).Error().message.isEmpty());
   EXPECT_EQ(settings.Read(kTaxInfo), "TaxInfoVellmark.mdb") << "a key never written still reads its default";
 }
 
 TEST_F(SettingsFileTest, WritesTrimmedAndReadsBackWholeAsStored) {
   const QString long120 = QString(120, 'x');
-  ASSERT_TRUE(settings.Write({{settings_key::kIP, "  10.1.2.3  "}, {settings_key::kPassWord, long120}}).isEmpty());
+  ASSERT_TRUE(settings.Write({{settings_key::kIP, "  10.1.2.3  "}, {settings_key::kPassWord, long120}})
+                  .Error()
+                  .message.isEmpty());
   EXPECT_EQ(settings.Read(settings_key::kIP), "10.1.2.3");
   EXPECT_EQ(settings.Read(settings_key::kPassWord), long120);
   EXPECT_TRUE(ReadAll(settings.Path()).contains(long120.toLatin1())) << "the file keeps the whole value";
@@ -59,7 +61,7 @@ TEST_F(SettingsFileTest, OneFileWhateverTheCaseOfItsName) {
   QDir(home.path()).mkpath(QStringLiteral("pavlon"));
   ASSERT_TRUE(test::WriteAll(home.path() + QStringLiteral("/pavlon/sql.ini"), "[DEFAULTS]\nip=10.9.9.9\n"));
   EXPECT_EQ(settings.Read(settings_key::kIP), "10.9.9.9");
-  ASSERT_TRUE(settings.Write({{settings_key::kUserName, "clerk"}}).isEmpty());
+  ASSERT_TRUE(settings.Write({{settings_key::kUserName, "clerk"}}).Error().message.isEmpty());
   EXPECT_EQ(QDir(home.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"pavlon"});
   EXPECT_EQ(QDir(home.path() + "/pavlon").entryList(QDir::Files), QStringList{"sql.ini"});
   EXPECT_EQ(settings.Read(settings_key::kIP), "10.9.9.9");
@@ -70,7 +72,7 @@ TEST_F(SettingsFileTest, TheExecutableBesideThePavlonFolderIsNotTakenForIt) {
   ASSERT_TRUE(test::WriteAll(home.path() + QStringLiteral("/pavlon"),
                              "\x7f"
                              "ELF"));  // the program itself, in its own folder
-  ASSERT_TRUE(settings.Write({{settings_key::kIP, "10.0.0.9"}}).isEmpty());
+  ASSERT_TRUE(settings.Write({{settings_key::kIP, "10.0.0.9"}}).Error().message.isEmpty());
   EXPECT_EQ(folder.PavlonDir(), home.path() + QStringLiteral("/Pavlon"));
   EXPECT_EQ(settings.Read(settings_key::kIP), "10.0.0.9");
   EXPECT_EQ(ReadAll(home.path() + QStringLiteral("/pavlon")), QByteArray("\x7f"
@@ -82,7 +84,8 @@ TEST_F(SettingsFileTest, KeepsOtherSectionsKeysAndCommentsAndIsOwnerOnly) {
   ASSERT_TRUE(
       test::WriteAll(folder.SettingsFile(),
                      "; office settings\n[Defaults]\n; the web host\nIP=10.0.0.1\nExtra=keep me\n\n[Other]\nA=1\n"));
-  ASSERT_TRUE(settings.Write({{settings_key::kIP, "10.0.0.2"}, {settings_key::kPassWord, "secret"}}).isEmpty());
+  ASSERT_TRUE(
+      settings.Write({{settings_key::kIP, "10.0.0.2"}, {settings_key::kPassWord, "secret"}}).Error().message.isEmpty());
   const QByteArray text = ReadAll(folder.SettingsFile());
   for (const char* kept : {"; office settings", "; the web host", "Extra", "keep me", "[Other]", "A"})
     EXPECT_TRUE(text.contains(kept)) << kept << " in\n" << text.constData();
@@ -114,7 +117,7 @@ TEST_F(SettingsFileTest, RefusesToRewriteAFileItCannotKeepWhole) {
   ASSERT_TRUE(folder.EnsurePavlonDir());
   for (const Case& c : cases) {
     ASSERT_TRUE(test::WriteAll(settings.Path(), c.bytes)) << c.why;
-    const QString error = settings.Write({{settings_key::kIP, "10.9.9.9"}});
+    const QString error = settings.Write({{settings_key::kIP, "10.9.9.9"}}).Error().message;
     EXPECT_TRUE(error.contains(settings.Path())) << c.why << ": " << error.toStdString();
     EXPECT_TRUE(error.contains(c.reason)) << c.why << ": " << error.toStdString();
     EXPECT_EQ(ReadAll(settings.Path()), c.bytes) << c.why;
@@ -139,7 +142,7 @@ TEST_F(SettingsFileTest, KeepsBytesThatAreNotUtf8TrailingCommentsAndTheSignature
   ASSERT_TRUE(folder.EnsurePavlonDir());
   for (const Case& c : cases) {
     ASSERT_TRUE(test::WriteAll(settings.Path(), c.bytes)) << c.why;
-    const QString error = settings.Write({{settings_key::kIP, "10.9.9.9"}});
+    const QString error = settings.Write({{settings_key::kIP, "10.9.9.9"}}).Error().message;
     EXPECT_TRUE(error.isEmpty()) << c.why << ": " << error.toStdString();
     const QByteArray text = ReadAll(settings.Path());
     for (const QByteArray& kept : c.kept) EXPECT_TRUE(text.contains(kept)) << c.why << " in\n" << text.constData();
@@ -148,12 +151,12 @@ TEST_F(SettingsFileTest, KeepsBytesThatAreNotUtf8TrailingCommentsAndTheSignature
 }
 
 TEST_F(SettingsFileTest, CreatesThePavlonFolderAndReportsAFailedWrite) {
-  ASSERT_TRUE(settings.Write({{settings_key::kIP, "10.0.0.3"}}).isEmpty());
+  ASSERT_TRUE(settings.Write({{settings_key::kIP, "10.0.0.3"}}).Error().message.isEmpty());
   EXPECT_TRUE(QFileInfo(folder.SettingsFile()).isFile());
 
   QFile::setPermissions(folder.PavlonDir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
   const bool writable = QFileInfo(folder.PavlonDir()).isWritable();  // root writes anyway
-  const QString error = settings.Write({{settings_key::kIP, "10.0.0.4"}});
+  const QString error = settings.Write({{settings_key::kIP, "10.0.0.4"}}).Error().message;
   QFile::setPermissions(folder.PavlonDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   if (!writable && getuid() != 0) {
     EXPECT_TRUE(error.contains(folder.SettingsFile())) << error.toStdString();
@@ -162,7 +165,7 @@ TEST_F(SettingsFileTest, CreatesThePavlonFolderAndReportsAFailedWrite) {
 
   ProgramFolder blocked(home.path() + QStringLiteral("/file-not-folder"));
   ASSERT_TRUE(test::WriteAll(home.path() + QStringLiteral("/file-not-folder"), "x"));
-  EXPECT_FALSE(SettingsFile(blocked).Write({{settings_key::kIP, "1.2.3.4"}}).isEmpty());
+  EXPECT_FALSE(SettingsFile(blocked).Write({{settings_key::kIP, "1.2.3.4"}}).Error().message.isEmpty());
 }
 
 // A program folder whose path is 250 characters long, inside a folder of its
@@ -193,7 +196,7 @@ TEST_F(LongProgramFolderTest, TheConnectionStringIsReadBackWholeAndSavedBackWhol
   ShellContext context(folder, platform);
   ASSERT_TRUE(context.SetConnection()) << (platform.messages.empty() ? "" : platform.messages[0].text.toStdString());
   EXPECT_TRUE(platform.dataSourcePrompts.empty()) << "the remembered source connects without a prompt";
-  EXPECT_EQ(context.cLastFile, expected);
+  EXPECT_EQ(context.settings.dataSource, expected);
   EXPECT_EQ(SettingsFile(folder).Read(settings_key::kLastFile), expected) << "saved back whole";
   EXPECT_EQ(Entries(parent.path()), QStringList{name});
 }
@@ -225,27 +228,27 @@ TEST(ShellContextTest, SaveParametersWritesItsKeysTrimmedAndReportsFailure) {
   QTemporaryDir home;
   test::TestPlatform platform;
   ShellContext context(ProgramFolder(home.path()), platform);
-  context.GetLastSqlFile();
-  context.cIP = " 127.0.0.1 ";
-  context.cUserName = "up ";
-  context.cPassword = " pw";
-  context.cDnldName = "down";
-  context.cDnldWord = "dw";
-  context.cSecure = " sftp";
-  context.cCAFile = "/etc/office-ca.pem ";
-  context.cHostKey = "SHA256:abc";
+  context.ReadSettings();
+  context.settings.webServer = " 127.0.0.1 ";
+  context.settings.uploadUser = "up ";
+  context.settings.uploadPassword = " pw";
+  context.settings.downloadUser = "down";
+  context.settings.downloadPassword = "dw";
+  context.settings.secure = " sftp";
+  context.settings.caFile = "/etc/office-ca.pem ";
+  context.settings.hostKey = "SHA256:abc";
   ASSERT_TRUE(context.SaveParameters());
   ShellContext reread(ProgramFolder(home.path()), platform);
-  reread.GetLastSqlFile();
-  EXPECT_EQ(reread.cIP, "127.0.0.1");
-  EXPECT_EQ(reread.cTaxInfo, "TaxInfoVellmark.mdb");
-  EXPECT_EQ(reread.cUserName, "up");
-  EXPECT_EQ(reread.cPassword, "pw");
-  EXPECT_EQ(reread.cDnldName, "down");
-  EXPECT_EQ(reread.cDnldWord, "dw");
-  EXPECT_EQ(reread.cSecure, "sftp");
-  EXPECT_EQ(reread.cCAFile, "/etc/office-ca.pem");
-  EXPECT_EQ(reread.cHostKey, "SHA256:abc");
+  reread.ReadSettings();
+  EXPECT_EQ(reread.settings.webServer, "127.0.0.1");
+  EXPECT_EQ(reread.settings.extractName, "TaxInfoVellmark.mdb");
+  EXPECT_EQ(reread.settings.uploadUser, "up");
+  EXPECT_EQ(reread.settings.uploadPassword, "pw");
+  EXPECT_EQ(reread.settings.downloadUser, "down");
+  EXPECT_EQ(reread.settings.downloadPassword, "dw");
+  EXPECT_EQ(reread.settings.secure, "sftp");
+  EXPECT_EQ(reread.settings.caFile, "/etc/office-ca.pem");
+  EXPECT_EQ(reread.settings.hostKey, "SHA256:abc");
   EXPECT_TRUE(platform.messages.empty());
 
   QFile f(home.path() + "/SQL.Ini-file");

@@ -173,7 +173,7 @@ TEST_F(ServerBills, PostingCommittedDuringTheSnapshotIsWhollyOut) {
       std::to_string(kBills) + ") AS n");
   WriteTemplate(Extract(), "");
   DatabaseConnection connection;
-  ASSERT_EQ(connection.Connect(Server()), QString());
+  ASSERT_EQ(connection.Connect(Server()).Error().message, QString());
   bool posted = false;
 
   const ServerSnapshot snapshot = WriteServerSnapshot(connection.Database(), Extract(), [&](qint64) {
@@ -279,7 +279,7 @@ TEST_F(ServerBills, LoadCutOffMidwayLeavesTheServerAsItWas) {
                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
                 "INSERT INTO ARLMYR (SblPrt, Bill_No, BillAmt) SELECT 'S' || i, i, 10.00 FROM n;");
   DatabaseConnection connection;
-  ASSERT_EQ(connection.Connect(Server()), QString());
+  ASSERT_EQ(connection.Connect(Server()).Error().message, QString());
   bool killed = false;
 
   EXPECT_THROW(static_cast<void>(

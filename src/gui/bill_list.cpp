@@ -1,4 +1,4 @@
-#include "gui/delete_sub_form1.h"
+#include "gui/bill_list.h"
 
 #include "base/money_text.h"
 
@@ -31,7 +31,7 @@ const std::vector<BillListColumn>& BillListColumns() {
 }
 
 const DialogTemplate& Delete_Sub_Form1Template() {
-  static const DialogTemplate kTemplate{"Delete_Sub_Form1", "", {0, 0, 408, 146}, {}, {}};
+  static const DialogTemplate kTemplate{"BillList", "", {0, 0, 408, 146}, {}, {}};
   return kTemplate;
 }
 
@@ -62,7 +62,7 @@ QVariant BillListModel::headerData(int section, Qt::Orientation orientation, int
   return QString::fromLatin1(BillListColumns()[static_cast<size_t>(section)].caption);
 }
 
-Delete_Sub_Form1::Delete_Sub_Form1(QWidget* parent)
+BillList::BillList(QWidget* parent)
     : TemplateWindow(Delete_Sub_Form1Template(), parent), model_(this), browser_(new QTableView(this)) {
   browser_->setObjectName(QStringLiteral("browser"));
   browser_->setModel(&model_);
@@ -72,20 +72,19 @@ Delete_Sub_Form1::Delete_Sub_Form1(QWidget* parent)
   browser_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   browser_->verticalHeader()->hide();
   ApplyColumnWidths();
-  connect(browser_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          &Delete_Sub_Form1::SelectionChanged);
+  connect(browser_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &BillList::SelectionChanged);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(browser_);
 }
 
-void Delete_Sub_Form1::ApplyColumnWidths() {
+void BillList::ApplyColumnWidths() {
   const int charWidth = QFontMetrics(browser_->font()).averageCharWidth();
   for (size_t i = 0; i < BillListColumns().size(); ++i)
     browser_->setColumnWidth(static_cast<int>(i), BillListColumns()[i].widthChars * charWidth);
 }
 
-void Delete_Sub_Form1::Bind(std::vector<BillRecord> rows, ListSelection selection) {
+void BillList::Bind(std::vector<BillRecord> rows, ListSelection selection) {
   model_.Bind(std::move(rows));
   // A reset model has no selection, and the selection model says nothing of it.
   browser_->clearSelection();
@@ -93,13 +92,13 @@ void Delete_Sub_Form1::Bind(std::vector<BillRecord> rows, ListSelection selectio
   emit SelectionChanged();
 }
 
-std::optional<BillRecord> Delete_Sub_Form1::CurrentBill() const {
+std::optional<BillRecord> BillList::CurrentBill() const {
   const QModelIndexList selected = browser_->selectionModel()->selectedRows();
   if (selected.size() != 1 || selected.front().row() >= model_.rowCount()) return std::nullopt;
   return model_.Rows()[static_cast<size_t>(selected.front().row())];
 }
 
-qint64 Delete_Sub_Form1::Bill_No() const {
+qint64 BillList::Bill_No() const {
   const auto bill = CurrentBill();
   return bill ? bill->billNo : 0;
 }

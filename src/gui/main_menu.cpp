@@ -1,4 +1,4 @@
-#include "gui/empty_shell_menu.h"
+#include "gui/main_menu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,14 +24,14 @@ QIcon StockButton(int image) {
 }
 
 QKeySequence ShortcutFor(int id) {
-  for (const AcceleratorSpec& accelerator : kEmptyShellMenuAccelerator)
+  for (const AcceleratorSpec& accelerator : kMainMenuAccelerators)
     if (accelerator.id == id) return QKeySequence(QString::fromLatin1(accelerator.keys));
   return {};
 }
 
 }  // namespace
 
-EmptyShellMenu::EmptyShellMenu(QMainWindow* window) : QObject(window) {
+MainMenu::MainMenu(QMainWindow* window) : QObject(window) {
   setObjectName(QStringLiteral("EmptyShellMenu"));
   fileMenu_ = window->menuBar()->addMenu(QString::fromLatin1(kFileMenuText));
   fileMenu_->menuAction()->setProperty("menuId", kFileMenuId);

@@ -53,14 +53,14 @@ struct AcceleratorSpec {
   const char* keys;
   int id;
 };
-inline constexpr std::array<AcceleratorSpec, 2> kEmptyShellMenuAccelerator = {{{"Ctrl+O", 32001}, {"Alt+F4", 8679}}};
+inline constexpr std::array<AcceleratorSpec, 2> kMainMenuAccelerators = {{{"Ctrl+O", 32001}, {"Alt+F4", 8679}}};
 
-// Builds the menu "EmptyShellMenu", its toolbar and accelerators on a main
+// Builds the main menu (the resource "EmptyShellMenu"), its toolbar and accelerators on a main
 // window; choosing an item, its button or its shortcut emits its command name.
-class EmptyShellMenu : public QObject {
+class MainMenu : public QObject {
   Q_OBJECT
  public:
-  explicit EmptyShellMenu(QMainWindow* window);
+  explicit MainMenu(QMainWindow* window);
 
   [[nodiscard]] QMenu* FileMenu() const { return fileMenu_; }
   [[nodiscard]] QToolBar* ToolBar() const { return toolBar_; }

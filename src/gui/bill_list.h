@@ -47,10 +47,10 @@ enum class ListSelection { FirstRow, None };
 // The bill list of the delete-payment window: a browser in table view over the
 // rows of the latest search. The selected line is the selected bill; a line
 // that merely has the keyboard focus is not selected.
-class Delete_Sub_Form1 : public TemplateWindow {
+class BillList : public TemplateWindow {
   Q_OBJECT
  public:
-  explicit Delete_Sub_Form1(QWidget* parent = nullptr);
+  explicit BillList(QWidget* parent = nullptr);
 
   void Bind(std::vector<BillRecord> rows, ListSelection selection = ListSelection::FirstRow);
   // The bill of the selected line; nullopt when no line is selected (or the list is empty).
