@@ -15,12 +15,12 @@ namespace pavlon {
 namespace {
 
 struct Bill {
-  Decimal bill_amount;
+  Decimal billAmount;
   Decimal credit;
   std::string swis;
-  std::string tax_year;
+  std::string taxYear;
   std::string code;
-  std::string school_code;
+  std::string schoolCode;
 };
 
 // A mix of every description code, weighted towards the town and county
@@ -30,7 +30,7 @@ std::vector<Bill> MakeBills(size_t count) {
                          "S2", "S3", "S4", "S5", "V1", "V2", "V3", "Y1", "Y2", "N1", "FE"};
   const char* districts[] = {"142001", "146401", "010101", "264001", "573089"};
   const char* schools[] = {"573001", "573401", "570101", "123456"};
-  const char* tax_years[] = {"2023", "2024", "2025", "2026"};
+  const char* taxYears[] = {"2023", "2024", "2025", "2026"};
   std::mt19937 random(20240103);
   std::vector<Bill> bills;
   bills.reserve(count);
@@ -38,7 +38,7 @@ std::vector<Bill> MakeBills(size_t count) {
     const int64_t cents = std::uniform_int_distribution<int64_t>(1000, 900000)(random);
     const int64_t credit = random() % 4 == 0 ? cents / 10 : 0;
     bills.push_back({Decimal::FromCents(cents), Decimal::FromCents(credit), districts[random() % 5],
-                     tax_years[random() % 4], codes[random() % 22], schools[random() % 4]});
+                     taxYears[random() % 4], codes[random() % 22], schools[random() % 4]});
   }
   return bills;
 }
@@ -49,14 +49,14 @@ void BM_RecalculateBills(benchmark::State& state) {
   for (auto _ : state) {
     const Bill& bill = bills[next];
     next = (next + 1) % bills.size();
-    const int year = int(LegacyNumber(bill.tax_year));
-    const Decimal amount = bill.bill_amount - bill.credit;
+    const int year = int(LegacyNumber(bill.taxYear));
+    const Decimal amount = bill.billAmount - bill.credit;
     for (int month = 1; month <= 3; ++month) {
-      const Date as_of = Date::FromYmd(year, month, 3);
-      Decimal penalty = CalcPen(amount, bill.credit, as_of, bill.swis, bill.tax_year, bill.code, bill.school_code,
+      const Date asOf = Date::FromYmd(year, month, 3);
+      Decimal penalty = CalcPen(amount, bill.credit, asOf, bill.swis, bill.taxYear, bill.code, bill.schoolCode,
                                 Decimal(), Date(), "N");
-      Decimal interest = CalcInt(amount, bill.credit, as_of, bill.swis, bill.tax_year, bill.code, Date(), Decimal());
-      Date due = GetCurrPenDate(as_of, bill.tax_year, bill.code, bill.school_code, "N", "N");
+      Decimal interest = CalcInt(amount, bill.credit, asOf, bill.swis, bill.taxYear, bill.code, Date(), Decimal());
+      Date due = GetCurrPenDate(asOf, bill.taxYear, bill.code, bill.schoolCode, "N", "N");
       benchmark::DoNotOptimize(penalty);
       benchmark::DoNotOptimize(interest);
       benchmark::DoNotOptimize(due);
@@ -73,20 +73,19 @@ void BM_CalcCommandLines(benchmark::State& state) {
   std::string input;
   for (size_t i = 0; i < 100'000; ++i) {
     const Bill& b = bills[i % bills.size()];
-    const std::string date = "0" + std::to_string(1 + i % 3) + "/03/" + b.tax_year;
-    const std::string amount = (b.bill_amount - b.credit).ToFixed(2);
+    const std::string date = "0" + std::to_string(1 + i % 3) + "/03/" + b.taxYear;
+    const std::string amount = (b.billAmount - b.credit).ToFixed(2);
     const std::string credit = b.credit.ToFixed(2);
     switch (i % 3) {
       case 0:
-        input += "CalcPen\t" + amount + "\t" + credit + "\t" + date + "\t" + b.swis + "\t" + b.tax_year + "\t" +
-                 b.code + "\t" + b.school_code + "\t0\t\tN\n";
+        input += "CalcPen\t" + amount + "\t" + credit + "\t" + date + "\t" + b.swis + "\t" + b.taxYear + "\t" + b.code +
+                 "\t" + b.schoolCode + "\t0\t\tN\n";
         break;
       case 1:
-        input += "CalcInt\t" + amount + "\t" + credit + "\t" + date + "\t" + b.swis + "\t" + b.tax_year + "\t" +
-                 b.code + "\t\t0.00\n";
+        input += "CalcInt\t" + amount + "\t" + credit + "\t" + date + "\t" + b.swis + "\t" + b.taxYear + "\t" + b.code +
+                 "\t\t0.00\n";
         break;
-      default:
-        input += "GetCurrPenDate\t" + date + "\t" + b.tax_year + "\t" + b.code + "\t" + b.school_code + "\tN\tN\n";
+      default: input += "GetCurrPenDate\t" + date + "\t" + b.taxYear + "\t" + b.code + "\t" + b.schoolCode + "\tN\tN\n";
     }
   }
   for (auto _ : state) {

@@ -19,20 +19,20 @@ class RuleTerms {
                .credit = bill.credit,
                .fees = bill.fees,
                .district = district_,
-               .tax_year = FourDigitTaxYear(bill.taxYr.toStdString()),
-               .desc_code = descCode_,
-               .school_code = schoolCode_,
-               .august_due = false,
-               .february_start_schedule = false} {}
+               .taxYear = FourDigitTaxYear(bill.taxYr.toStdString()),
+               .descCode = descCode_,
+               .schoolCode = schoolCode_,
+               .augustDue = false,
+               .februaryStartSchedule = false} {}
   RuleTerms(const RuleTerms&) = delete;
   RuleTerms& operator=(const RuleTerms&) = delete;
 
-  [[nodiscard]] int TaxYear() const { return static_cast<int>(terms_.tax_year); }
+  [[nodiscard]] int TaxYear() const { return static_cast<int>(terms_.taxYear); }
   // Without a four-digit tax year no rule has a year to count from (read as the year 26, a day
   // in 2026 would owe two thousand years of interest): the bill owes its amount and has no due
   // date, as the recalculation has always given it.
   [[nodiscard]] AmountDue On(const Date& asOf) const {
-    return AmountDueOn(terms_, terms_.tax_year == 0 ? Date() : asOf);
+    return AmountDueOn(terms_, terms_.taxYear == 0 ? Date() : asOf);
   }
 
  private:
@@ -57,7 +57,7 @@ ScheduleValues ComputeScheduleValues(const ScheduleInputs& bill) {
   for (int stage = 0; stage < 3; ++stage) {
     const AmountDue due = terms.On(Date::FromYmd(terms.TaxYear(), stage + 1, 3));
     values.amountDue[stage] = due.amount;
-    values.dueDate[stage] = due.due_date;
+    values.dueDate[stage] = due.dueDate;
   }
   return values;
 }

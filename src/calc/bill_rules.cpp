@@ -7,29 +7,29 @@ namespace pavlon {
 
 using namespace calc_detail;
 
-Decimal PenaltyOn(const BillTerms& bill, const Date& pay_date, const Date& cutoff) {
-  return Penalty(bill, RulesOf(bill.desc_code), pay_date, cutoff);
+Decimal PenaltyOn(const BillTerms& bill, const Date& payDate, const Date& cutoff) {
+  return Penalty(bill, RulesOf(bill.descCode), payDate, cutoff);
 }
 
-Decimal InterestOn(const BillTerms& bill, const Date& pay_date, const Date& cutoff) {
-  return Interest(bill, RulesOf(bill.desc_code), pay_date, cutoff);
+Decimal InterestOn(const BillTerms& bill, const Date& payDate, const Date& cutoff) {
+  return Interest(bill, RulesOf(bill.descCode), payDate, cutoff);
 }
 
-Date PenaltyPeriodEnd(const BillTerms& bill, const Date& pay_date) {
-  return PeriodEnd(bill, RulesOf(bill.desc_code), pay_date);
+Date PenaltyPeriodEnd(const BillTerms& bill, const Date& payDate) {
+  return PeriodEnd(bill, RulesOf(bill.descCode), payDate);
 }
 
-AmountDue AmountDueOn(const BillTerms& bill, const Date& as_of) {
+AmountDue AmountDueOn(const BillTerms& bill, const Date& asOf) {
   // The rules have always been handed amount − credit as the amount beside
   // the credit itself, so the credit comes off the base twice; the amounts
   // due on every roll rest on that.
   BillTerms charged = bill;
   charged.amount = bill.amount - bill.credit;
-  const DescCodeRules& rules = RulesOf(bill.desc_code);
-  const Decimal penalty = Penalty(charged, rules, as_of, Date());
-  const Decimal interest = Interest(charged, rules, as_of, Date());
+  const DescCodeRules& rules = RulesOf(bill.descCode);
+  const Decimal penalty = Penalty(charged, rules, asOf, Date());
+  const Decimal interest = Interest(charged, rules, asOf, Date());
   return {.amount = bill.amount + penalty + interest,
-          .due_date = PeriodEnd(charged, rules, as_of),
+          .dueDate = PeriodEnd(charged, rules, asOf),
           .penalty = penalty,
           .interest = interest};
 }

@@ -18,30 +18,30 @@ namespace pavlon {
 struct BillTerms {
   Decimal amount{};  // the penalty and interest are charged on amount − credit
   Decimal credit{};
-  Decimal fees{};                        // no rule reads them
-  std::string_view district{};           // the municipality code (first six characters of FileKey)
-  int64_t tax_year = 0;                  // 0 when the bill has no four-digit tax year
-  std::string_view desc_code{};          // chooses the rules; matched exactly
-  std::string_view school_code{};        // read by code S1 only
-  bool august_due = false;               // V3: due August 1 instead of July 1
-  bool february_start_schedule = false;  // CO, T1, T2: deadlines from February 15, else from March 15
+  Decimal fees{};                      // no rule reads them
+  std::string_view district{};         // the municipality code (first six characters of FileKey)
+  int64_t taxYear = 0;                 // 0 when the bill has no four-digit tax year
+  std::string_view descCode{};         // chooses the rules; matched exactly
+  std::string_view schoolCode{};       // read by code S1 only
+  bool augustDue = false;              // V3: due August 1 instead of July 1
+  bool februaryStartSchedule = false;  // CO, T1, T2: deadlines from February 15, else from March 15
 };
 
 // CalcPen: the penalty owed when paid on pay_date, 0 when pay_date is empty.
 // A cut-off that is not empty and not before the tax year replaces a later
 // payment date.
-[[nodiscard]] Decimal PenaltyOn(const BillTerms& bill, const Date& pay_date, const Date& cutoff = {});
+[[nodiscard]] Decimal PenaltyOn(const BillTerms& bill, const Date& payDate, const Date& cutoff = {});
 
 // CalcInt: the interest owed when paid on pay_date, in cents.
-[[nodiscard]] Decimal InterestOn(const BillTerms& bill, const Date& pay_date, const Date& cutoff = {});
+[[nodiscard]] Decimal InterestOn(const BillTerms& bill, const Date& payDate, const Date& cutoff = {});
 
 // GetCurrPenDate: the end of the penalty period containing pay_date, or the
 // empty date.
-[[nodiscard]] Date PenaltyPeriodEnd(const BillTerms& bill, const Date& pay_date);
+[[nodiscard]] Date PenaltyPeriodEnd(const BillTerms& bill, const Date& payDate);
 
 struct AmountDue {
   Decimal amount;  // the bill's amount plus penalty plus interest
-  Date due_date;   // the last day this amount holds; empty when the calendar gives none
+  Date dueDate;    // the last day this amount holds; empty when the calendar gives none
   Decimal penalty;
   Decimal interest;
 };
@@ -49,7 +49,7 @@ struct AmountDue {
 // What the bill costs when paid in the penalty period containing as_of, and
 // how that amount is made up; with an empty as_of (no tax year), the bill's
 // amount and no date.
-[[nodiscard]] AmountDue AmountDueOn(const BillTerms& bill, const Date& as_of);
+[[nodiscard]] AmountDue AmountDueOn(const BillTerms& bill, const Date& asOf);
 
 // A tax year written as exactly four digits; any other text gives 0, a year
 // no date has.

@@ -27,12 +27,12 @@ CityMonth CityCountedMonth(const Date& d) {
 int64_t MonthlyHalfPercents(int64_t year) { return year < 1996 ? 2 : 3; }
 
 // A percentage counted in half percents, as a fraction of 1 (never below 0).
-Decimal FromHalfPercents(int64_t half_percents) {
-  return Decimal::FromScaled(std::max<int64_t>(half_percents, 0) * 5, 3);
+Decimal FromHalfPercents(int64_t halfPercents) {
+  return Decimal::FromScaled(std::max<int64_t>(halfPercents, 0) * 5, 3);
 }
 
 // Tax year 0 (a tax-year text that is no number) has no settled city result.
-bool IsSettled(const Date& d, int64_t tax_year) { return !d.IsEmpty() && tax_year > 0; }
+bool IsSettled(const Date& d, int64_t taxYear) { return !d.IsEmpty() && taxYear > 0; }
 
 // City school rows: which year the payment must be in, and the percents
 // (interest I, penalty P, further charge F) of the first row that holds.
@@ -41,15 +41,15 @@ enum class PaymentYear { kAtMostTaxYear, kTaxYear };
 struct CitySchoolRow {
   PaymentYear year;
   DayTest any[2];
-  Decimal interest_pct;
-  Decimal penalty_pct;
-  Decimal further_pct;
+  Decimal interestPct;
+  Decimal penaltyPct;
+  Decimal furtherPct;
 };
 
 struct CitySchoolPercents {
-  Decimal interest_pct;
-  Decimal penalty_pct;
-  Decimal further_pct;
+  Decimal interestPct;
+  Decimal penaltyPct;
+  Decimal furtherPct;
 };
 
 // Tax years before 1998; a payment after the tax year is computed below.
@@ -79,41 +79,41 @@ constexpr CitySchoolRow kCitySchoolRowsFrom1998[] = {
 // clang-format on
 
 // Months since the end of the tax year, by the payment's month.
-int64_t MonthsAfterTaxYear(const Date& d, int64_t tax_year) { return (d.Year() - (tax_year + 1)) * 12 + d.Month(); }
+int64_t MonthsAfterTaxYear(const Date& d, int64_t taxYear) { return (d.Year() - (taxYear + 1)) * 12 + d.Month(); }
 
 // Paid after the tax year, tax years before 1998: the further charge is 1 %
 // a month up to a limit, 1.5 % a month beyond it.
-CitySchoolPercents LatePercentsBefore1998(const Date& d, int64_t tax_year) {
-  const int64_t n = MonthsAfterTaxYear(d, tax_year) + (IsCityGraceDay(d) ? 0 : 1);
-  const int64_t limit = tax_year > 1993 ? 25 : (1995 - tax_year) * 12 + 2;
+CitySchoolPercents LatePercentsBefore1998(const Date& d, int64_t taxYear) {
+  const int64_t n = MonthsAfterTaxYear(d, taxYear) + (IsCityGraceDay(d) ? 0 : 1);
+  const int64_t limit = taxYear > 1993 ? 25 : (1995 - taxYear) * 12 + 2;
   const Decimal months = Decimal::FromInt(n);
   Decimal further = months;
   if (n > limit) {
     further =
-        tax_year > 1993 ? months * 1.5_dec - 12.5_dec : Decimal::FromInt(n - limit) * 1.5_dec + Decimal::FromInt(limit);
+        taxYear > 1993 ? months * 1.5_dec - 12.5_dec : Decimal::FromInt(n - limit) * 1.5_dec + Decimal::FromInt(limit);
   }
   return {2_dec, 5_dec, further};
 }
 
 // Paid after the tax year, tax years from 1998 on: interest 10.5 % plus
 // 1.5 % for each month of the later years.
-CitySchoolPercents LatePercentsFrom1998(const Date& d, int64_t tax_year) {
-  const int64_t n = MonthsAfterTaxYear(d, tax_year) - (IsCityGraceDay(d) ? 1 : 0);
+CitySchoolPercents LatePercentsFrom1998(const Date& d, int64_t taxYear) {
+  const int64_t n = MonthsAfterTaxYear(d, taxYear) - (IsCityGraceDay(d) ? 1 : 0);
   return {10.5_dec + 1.5_dec * Decimal::FromInt(n), 5_dec, 0_dec};
 }
 
-CitySchoolPercents CitySchoolPercentsOf(const Date& d, int64_t tax_year) {
-  const bool before_1998 = tax_year < 1998;
-  if (d.Year() > tax_year) {
-    return before_1998 ? LatePercentsBefore1998(d, tax_year) : LatePercentsFrom1998(d, tax_year);
+CitySchoolPercents CitySchoolPercentsOf(const Date& d, int64_t taxYear) {
+  const bool before1998 = taxYear < 1998;
+  if (d.Year() > taxYear) {
+    return before1998 ? LatePercentsBefore1998(d, taxYear) : LatePercentsFrom1998(d, taxYear);
   }
-  const std::span<const CitySchoolRow> rows = before_1998 ? std::span<const CitySchoolRow>(kCitySchoolRowsBefore1998)
-                                                          : std::span<const CitySchoolRow>(kCitySchoolRowsFrom1998);
-  const bool in_tax_year = d.Year() == tax_year;
+  const std::span<const CitySchoolRow> rows = before1998 ? std::span<const CitySchoolRow>(kCitySchoolRowsBefore1998)
+                                                         : std::span<const CitySchoolRow>(kCitySchoolRowsFrom1998);
+  const bool inTaxYear = d.Year() == taxYear;
   for (const CitySchoolRow& row : rows) {
-    if (row.year == PaymentYear::kTaxYear && !in_tax_year) continue;
+    if (row.year == PaymentYear::kTaxYear && !inTaxYear) continue;
     for (const DayTest& test : row.any) {
-      if (test.Holds(d.MMDD(), d.Year())) return {row.interest_pct, row.penalty_pct, row.further_pct};
+      if (test.Holds(d.MMDD(), d.Year())) return {row.interestPct, row.penaltyPct, row.furtherPct};
     }
   }
   return {};  // paid before the tax year, from October 16 on: no row
@@ -121,71 +121,71 @@ CitySchoolPercents CitySchoolPercentsOf(const Date& d, int64_t tax_year) {
 
 }  // namespace
 
-Decimal City_1st_Pen(const Date& d, int64_t tax_year) {
-  if (!IsSettled(d, tax_year)) return Decimal();
+Decimal City_1st_Pen(const Date& d, int64_t taxYear) {
+  if (!IsSettled(d, taxYear)) return Decimal();
   const CityMonth counted = CityCountedMonth(d);
   const int64_t m = counted.month;
   const int64_t y = counted.year;
-  int64_t t = tax_year;
-  int64_t half_percents = 0;
+  int64_t t = taxYear;
+  int64_t halfPercents = 0;
   if (y > t) {  // paid in a later year
-    half_percents += 4 * MonthlyHalfPercents(t);
+    halfPercents += 4 * MonthlyHalfPercents(t);
     t += 1;
     const int64_t until = std::min<int64_t>(1996, y);
     if (t < until) {
-      half_percents += (until - t) * 24;
+      halfPercents += (until - t) * 24;
       t = until;
     }
-    if (t == y && t < 1996) half_percents += m * 2;
+    if (t == y && t < 1996) halfPercents += m * 2;
     if (y > 1995 && t > 1995) {
-      half_percents += m * 3 - (t == 1996 ? 1 : 0);
-      half_percents += (y - t) * 36;
+      halfPercents += m * 3 - (t == 1996 ? 1 : 0);
+      halfPercents += (y - t) * 36;
     }
   } else if (y == t && m > 7) {
-    half_percents += MonthlyHalfPercents(t) * (m - 8);
+    halfPercents += MonthlyHalfPercents(t) * (m - 8);
   }
-  return FromHalfPercents(half_percents);
+  return FromHalfPercents(halfPercents);
 }
 
-Decimal City_2nd_Pen(const Date& d, int64_t tax_year) {
-  if (!IsSettled(d, tax_year)) return Decimal();
+Decimal City_2nd_Pen(const Date& d, int64_t taxYear) {
+  if (!IsSettled(d, taxYear)) return Decimal();
   const CityMonth counted = CityCountedMonth(d);
   const int64_t m = counted.month;
   const int64_t y = counted.year;
-  int64_t t = tax_year + 1;
-  int64_t half_percents = 0;
+  int64_t t = taxYear + 1;
+  int64_t halfPercents = 0;
   if (y < t) return Decimal();
   if (y > t) {
-    half_percents += 11 * MonthlyHalfPercents(t);
+    halfPercents += 11 * MonthlyHalfPercents(t);
     t += 1;
-    if (y >= t) half_percents += MonthlyHalfPercents(t);
+    if (y >= t) halfPercents += MonthlyHalfPercents(t);
   } else if (t < 1996) {
-    half_percents -= 2;
+    halfPercents -= 2;
   }
   const int64_t until = std::min<int64_t>(1996, y);
   if (t < until) {
-    half_percents += (until - t) * 24;
+    halfPercents += (until - t) * 24;
     t = until;
   }
   if (y >= 1996) {
-    half_percents += (m - 1) * 3 + (tax_year + 1 < 1996 ? 2 : 0);
+    halfPercents += (m - 1) * 3 + (taxYear + 1 < 1996 ? 2 : 0);
   } else {
-    half_percents += m * 2;
+    halfPercents += m * 2;
     t += 1;
   }
-  if (t < y) half_percents += (y - t) * 36;
-  return FromHalfPercents(half_percents);
+  if (t < y) halfPercents += (y - t) * 36;
+  return FromHalfPercents(halfPercents);
 }
 
-Decimal City_Sch_Pen(const Date& d, int64_t tax_year, CitySchoolRate which) {
-  if (!IsSettled(d, tax_year)) return Decimal();
-  const CitySchoolPercents percents = CitySchoolPercentsOf(d, tax_year);
+Decimal City_Sch_Pen(const Date& d, int64_t taxYear, CitySchoolRate which) {
+  if (!IsSettled(d, taxYear)) return Decimal();
+  const CitySchoolPercents percents = CitySchoolPercentsOf(d, taxYear);
   switch (which) {
-    case CitySchoolRate::kInterest: return percents.interest_pct.DividedBy(100);
-    case CitySchoolRate::kPenalty: return percents.penalty_pct.DividedBy(100);
+    case CitySchoolRate::kInterest: return percents.interestPct.DividedBy(100);
+    case CitySchoolRate::kPenalty: return percents.penaltyPct.DividedBy(100);
     case CitySchoolRate::kFurtherCharge: break;
   }
-  return percents.further_pct.DividedBy(100);
+  return percents.furtherPct.DividedBy(100);
 }
 
 CitySchoolRate CitySchoolRateOf(std::string_view selector) {

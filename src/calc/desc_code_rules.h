@@ -64,8 +64,8 @@ enum class InterestRule {
 struct DescCodeRules {
   std::string_view code;
   CalendarRule calendar;
-  CurrentYearPenalty current_year_penalty;
-  PriorYearPenalty prior_year_penalty;
+  CurrentYearPenalty currentYearPenalty;
+  PriorYearPenalty priorYearPenalty;
   InterestRule interest;
 };
 

@@ -38,17 +38,17 @@ constexpr RateRow kHdc1SchoolInterestRows[] = {
 
 }  // namespace
 
-Decimal Town_Sch_Int(const Date& d, int64_t tax_year) { return InTaxYear(d, tax_year, kTownSchoolInterestRows); }
+Decimal Town_Sch_Int(const Date& d, int64_t taxYear) { return InTaxYear(d, taxYear, kTownSchoolInterestRows); }
 
-Decimal HDC1_Sch_Int(const Date& d, int64_t tax_year) { return InTaxYear(d, tax_year, kHdc1SchoolInterestRows); }
+Decimal HDC1_Sch_Int(const Date& d, int64_t taxYear) { return InTaxYear(d, taxYear, kHdc1SchoolInterestRows); }
 
-Decimal YatesCoInt(const Date& d, int64_t tax_year) {
+Decimal YatesCoInt(const Date& d, int64_t taxYear) {
   if (d.IsEmpty()) return Decimal();
   const GracedMonth counted = CountedMonth(d, IsMonthStartGraceDay(d));
   const int64_t month = counted.month == 0 ? 12 : counted.month;
-  if (counted.year < tax_year) return Decimal();
+  if (counted.year < taxYear) return Decimal();
   // 1 % for each month after January of the tax year.
-  return Decimal::FromScaled(12 * (counted.year - tax_year) + (month - 1), 2);
+  return Decimal::FromScaled(12 * (counted.year - taxYear) + (month - 1), 2);
 }
 
 }  // namespace calc_detail
@@ -61,25 +61,25 @@ using namespace calc_detail;
 // decimal of 5 or more adds a half cent before rounding to two decimals.
 Decimal RoundInterest(Decimal interest) {
   if (interest.IsOverflow()) return interest;
-  const Decimal four_places = interest.RoundHalfUp(4);
-  const int64_t magnitude = four_places.Raw() < 0 ? -four_places.Raw() : four_places.Raw();
-  const int64_t third_decimal = magnitude / (Decimal::kOne / 1000) % 10;
-  if (third_decimal >= 5) interest += 0.005_dec;
+  const Decimal fourPlaces = interest.RoundHalfUp(4);
+  const int64_t magnitude = fourPlaces.Raw() < 0 ? -fourPlaces.Raw() : fourPlaces.Raw();
+  const int64_t thirdDecimal = magnitude / (Decimal::kOne / 1000) % 10;
+  if (thirdDecimal >= 5) interest += 0.005_dec;
   return interest.RoundHalfUp(2);
 }
 
 // Months of town-and-county interest: none through April of the tax year,
 // then one a month (a grace day, or a Tuesday June 1 after the holiday,
 // still counts in the month before); every later year adds twelve.
-int64_t TownCountyInterestMonths(const Date& d, int64_t tax_year) {
+int64_t TownCountyInterestMonths(const Date& d, int64_t taxYear) {
   const bool grace = IsMonthStartGraceDay(d);
   const int64_t month = d.Month();
-  if (d.Year() == tax_year) {
+  if (d.Year() == taxYear) {
     if (month <= 4) return 0;
-    const bool tuesday_june_first = d.MMDD() == 601 && d.Weekday() == kTuesday;
-    return tuesday_june_first || grace ? month - 5 : month - 4;
+    const bool tuesdayJuneFirst = d.MMDD() == 601 && d.Weekday() == kTuesday;
+    return tuesdayJuneFirst || grace ? month - 5 : month - 4;
   }
-  if (d.Year() > tax_year) return 8 + 12 * (d.Year() - tax_year - 1) + (grace ? month - 1 : month);
+  if (d.Year() > taxYear) return 8 + 12 * (d.Year() - taxYear - 1) + (grace ? month - 1 : month);
   return 0;
 }
 
@@ -87,11 +87,11 @@ int64_t TownCountyInterestMonths(const Date& d, int64_t tax_year) {
 enum class OnGraceDay { kEither, kYes, kNo };
 
 struct AgeChargeRow {
-  int64_t first_year_after_tax_year;
-  int64_t last_year_after_tax_year;
-  int first_month;
-  int last_month;
-  OnGraceDay grace_day;
+  int64_t firstYearAfterTaxYear;
+  int64_t lastYearAfterTaxYear;
+  int firstMonth;
+  int lastMonth;
+  OnGraceDay graceDay;
   Decimal charge;
 };
 
@@ -110,14 +110,14 @@ constexpr AgeChargeRow kAgeChargeRows[] = {
 };
 // clang-format on
 
-Decimal AgeCharge(const Date& d, int64_t tax_year) {
-  const int64_t years_after = d.Year() - tax_year;
+Decimal AgeCharge(const Date& d, int64_t taxYear) {
+  const int64_t yearsAfter = d.Year() - taxYear;
   const bool grace = IsMonthStartGraceDay(d);
   for (const AgeChargeRow& row : kAgeChargeRows) {
-    if (years_after < row.first_year_after_tax_year || years_after > row.last_year_after_tax_year) continue;
-    if (d.Month() < row.first_month || d.Month() > row.last_month) continue;
-    if (row.grace_day == OnGraceDay::kYes && !grace) continue;
-    if (row.grace_day == OnGraceDay::kNo && grace) continue;
+    if (yearsAfter < row.firstYearAfterTaxYear || yearsAfter > row.lastYearAfterTaxYear) continue;
+    if (d.Month() < row.firstMonth || d.Month() > row.lastMonth) continue;
+    if (row.graceDay == OnGraceDay::kYes && !grace) continue;
+    if (row.graceDay == OnGraceDay::kNo && grace) continue;
     return row.charge;
   }
   return Decimal();
@@ -135,38 +135,38 @@ bool FromMonthOn(const Date& d, int64_t year, int month) {
 
 namespace calc_detail {
 
-Decimal CitySchoolInterest(Decimal base, const Date& d, int64_t tax_year) {
-  return RoundInterest(base * City_Sch_Pen(d, tax_year, CitySchoolRate::kInterest));
+Decimal CitySchoolInterest(Decimal base, const Date& d, int64_t taxYear) {
+  return RoundInterest(base * City_Sch_Pen(d, taxYear, CitySchoolRate::kInterest));
 }
 
-Decimal CitySchoolFurtherCharge(Decimal base, Decimal interest, const Date& d, int64_t tax_year) {
-  const Decimal factor = City_Sch_Pen(d, tax_year, CitySchoolRate::kFurtherCharge);
+Decimal CitySchoolFurtherCharge(Decimal base, Decimal interest, const Date& d, int64_t taxYear) {
+  const Decimal factor = City_Sch_Pen(d, taxYear, CitySchoolRate::kFurtherCharge);
   if (factor.IsZero()) return Decimal();
   return (factor * (base + interest)).RoundHalfUp(2);
 }
 
-Decimal Interest(const BillTerms& bill, const DescCodeRules& rules, const Date& pay_date, const Date& cutoff) {
-  if (pay_date.IsEmpty()) return Decimal();
-  const int64_t tax_year = bill.tax_year;
-  const Date calc_date = CalculationDate(pay_date, cutoff, tax_year);
+Decimal Interest(const BillTerms& bill, const DescCodeRules& rules, const Date& payDate, const Date& cutoff) {
+  if (payDate.IsEmpty()) return Decimal();
+  const int64_t taxYear = bill.taxYear;
+  const Date calcDate = CalculationDate(payDate, cutoff, taxYear);
   const Decimal base = bill.amount - bill.credit;
   Decimal interest;
   switch (rules.interest) {
     case InterestRule::kNone: break;
     case InterestRule::kTownCounty:
-      if (const int64_t months = TownCountyInterestMonths(calc_date, tax_year); months != 0) {
+      if (const int64_t months = TownCountyInterestMonths(calcDate, taxYear); months != 0) {
         // The penalty is looked up for the payment date; it applies its own cut-off.
-        const Decimal penalty = Penalty(bill, rules, pay_date, cutoff);
+        const Decimal penalty = Penalty(bill, rules, payDate, cutoff);
         interest = (base + penalty) * Decimal::FromScaled(months * 15, 3);  // 1.5 % a month
       }
       break;
-    case InterestRule::kCitySchool: return CitySchoolInterest(base, calc_date, tax_year);
-    case InterestRule::kTownSchool: interest = base * Town_Sch_Int(calc_date, tax_year); break;
-    case InterestRule::kHdc1School: interest = base * HDC1_Sch_Int(calc_date, tax_year); break;
+    case InterestRule::kCitySchool: return CitySchoolInterest(base, calcDate, taxYear);
+    case InterestRule::kTownSchool: interest = base * Town_Sch_Int(calcDate, taxYear); break;
+    case InterestRule::kHdc1School: interest = base * HDC1_Sch_Int(calcDate, taxYear); break;
     case InterestRule::kYatesCounty:
-      if (calc_date.Year() >= tax_year) {
-        const Decimal rate = YatesCoInt(calc_date, tax_year);
-        const Decimal penalty = (YatesCoPen(calc_date, tax_year) * base).RoundHalfUp(2);
+      if (calcDate.Year() >= taxYear) {
+        const Decimal rate = YatesCoInt(calcDate, taxYear);
+        const Decimal penalty = (YatesCoPen(calcDate, taxYear) * base).RoundHalfUp(2);
         interest = (base + penalty) * rate;
       }
       break;
@@ -180,21 +180,21 @@ Decimal CalcInt(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::str
                 std::string_view cDescCode, const Date& dCutoff, Decimal /*nUnread*/) {
   if (dPayDate.IsEmpty()) return Decimal();
   const BillTerms bill{
-      .amount = nAmount, .credit = nCredit, .district = cSwis, .tax_year = TaxYearOf(cTaxYr), .desc_code = cDescCode};
+      .amount = nAmount, .credit = nCredit, .district = cSwis, .taxYear = TaxYearOf(cTaxYr), .descCode = cDescCode};
   return InterestOn(bill, dPayDate, dCutoff);
 }
 
 Decimal CalcInt5(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::string_view, std::string_view cTaxYr,
                  std::string_view cDescCode, Decimal nFixedCharge, const Date& dCutoff) {
   // An empty date matches no date row below; a fixed charge needs no date.
-  const int64_t tax_year = TaxYearOf(cTaxYr);
-  const Date calc_date = CalculationDate(dPayDate, dCutoff, tax_year);
+  const int64_t taxYear = TaxYearOf(cTaxYr);
+  const Date calcDate = CalculationDate(dPayDate, dCutoff, taxYear);
   const Decimal base = nAmount - nCredit;
   if (cDescCode == "C3") {
-    return CitySchoolFurtherCharge(base, CitySchoolInterest(base, calc_date, tax_year), calc_date, tax_year);
+    return CitySchoolFurtherCharge(base, CitySchoolInterest(base, calcDate, taxYear), calcDate, taxYear);
   }
   if (cDescCode == "Y1" && nFixedCharge > Decimal()) return nFixedCharge;
-  if (cDescCode == "Y1" && base > Decimal()) return AgeCharge(calc_date, tax_year);
+  if (cDescCode == "Y1" && base > Decimal()) return AgeCharge(calcDate, taxYear);
   return Decimal();
 }
 

@@ -60,9 +60,9 @@ constexpr RateRow kHdc1SchoolRows[] = {
 // S1, two districts: fixed windows in three tax years, nothing in others.
 struct DistrictWindow {
   std::string_view district;
-  int tax_year;
-  int free_below;  // rate 0 while nMMDD is below this
-  int charged_to;  // rate 0.02 from free_below through this, 0 after
+  int taxYear;
+  int freeBelow;  // rate 0 while nMMDD is below this
+  int chargedTo;  // rate 0.02 from free_below through this, 0 after
 };
 
 // clang-format off
@@ -122,73 +122,73 @@ Decimal PercentTenths(int64_t tenths) { return Decimal::FromScaled(tenths, 3); }
 
 }  // namespace
 
-Decimal GeneseeSchPen(const Date& d, int64_t tax_year) { return InTaxYear(d, tax_year, kGeneseeSchoolRows); }
+Decimal GeneseeSchPen(const Date& d, int64_t taxYear) { return InTaxYear(d, taxYear, kGeneseeSchoolRows); }
 
-Decimal NiagaraSchPen(const Date& d, int64_t tax_year) { return InTaxYear(d, tax_year, kNiagaraSchoolRows); }
+Decimal NiagaraSchPen(const Date& d, int64_t taxYear) { return InTaxYear(d, taxYear, kNiagaraSchoolRows); }
 
-Decimal Town_Sch_Pen(const Date& d, int64_t tax_year) { return InTaxYear(d, tax_year, kTownSchoolRows); }
+Decimal Town_Sch_Pen(const Date& d, int64_t taxYear) { return InTaxYear(d, taxYear, kTownSchoolRows); }
 
-Decimal HDC1SchPen(const Date& d, int64_t tax_year) { return InTaxYear(d, tax_year, kHdc1SchoolRows); }
+Decimal HDC1SchPen(const Date& d, int64_t taxYear) { return InTaxYear(d, taxYear, kHdc1SchoolRows); }
 
-Decimal YatesSchPen(const Date& d, int64_t tax_year, std::string_view school_code) {
-  if (d.IsEmpty() || d.Year() != tax_year) return Decimal();
-  bool special_district = false;
+Decimal YatesSchPen(const Date& d, int64_t taxYear, std::string_view schoolCode) {
+  if (d.IsEmpty() || d.Year() != taxYear) return Decimal();
+  bool specialDistrict = false;
   for (const DistrictWindow& window : kYatesDistrictWindows) {
-    if (!school_code.starts_with(window.district)) continue;
-    special_district = true;
-    if (window.tax_year != tax_year) continue;
+    if (!schoolCode.starts_with(window.district)) continue;
+    specialDistrict = true;
+    if (window.taxYear != taxYear) continue;
     const int mmdd = d.MMDD();
-    return mmdd >= window.free_below && mmdd <= window.charged_to ? 0.02_dec : 0_dec;
+    return mmdd >= window.freeBelow && mmdd <= window.chargedTo ? 0.02_dec : 0_dec;
   }
-  if (special_district) return Decimal();
-  return FirstMatchingRate(kYatesSchoolRows, d.MMDD(), tax_year);
+  if (specialDistrict) return Decimal();
+  return FirstMatchingRate(kYatesSchoolRows, d.MMDD(), taxYear);
 }
 
-Decimal YatesCoPen(const Date& d, int64_t tax_year) {
+Decimal YatesCoPen(const Date& d, int64_t taxYear) {
   if (d.IsEmpty()) return Decimal();
   int month = d.Month() - (IsMonthStartGraceDay(d) ? 1 : 0);
-  if (month == 0 && d.Year() > tax_year) month = 12;
+  if (month == 0 && d.Year() > taxYear) month = 12;
   const int64_t year = month > 0 ? d.Year() : d.Year() - 1;
-  const bool charged = year > tax_year || (year == tax_year && month > 3);
+  const bool charged = year > taxYear || (year == taxYear && month > 3);
   return charged ? 0.05_dec : 0_dec;
 }
 
-Decimal YatesVillage(const Date& d, int64_t tax_year) {
+Decimal YatesVillage(const Date& d, int64_t taxYear) {
   if (d.IsEmpty()) return Decimal();
   const GracedMonth counted = VillageMonth(d);
-  const bool in_tax_year = counted.year == tax_year;
-  if (in_tax_year && counted.month < 7) return Decimal();
-  const Date jul1 = DateIn(tax_year, kJul1);
-  const Date jul2 = DateIn(tax_year, kJul2);
-  const Date jul3 = DateIn(tax_year, kJul3);
+  const bool inTaxYear = counted.year == taxYear;
+  if (inTaxYear && counted.month < 7) return Decimal();
+  const Date jul1 = DateIn(taxYear, kJul1);
+  const Date jul2 = DateIn(taxYear, kJul2);
+  const Date jul3 = DateIn(taxYear, kJul3);
   if (d <= jul1) return Decimal();
   if (d <= jul3 && jul3.Weekday() == kMonday) return Decimal();
   if (d <= jul2 && jul2.Weekday() == kMonday) return Decimal();
-  if (in_tax_year && counted.month >= 7 && counted.month <= 10) {
+  if (inTaxYear && counted.month >= 7 && counted.month <= 10) {
     return PercentTenths(int64_t{counted.month - 2} * 10);
   }
   return Decimal();
 }
 
-Decimal MonrowVillage(const Date& d, int64_t tax_year, std::string_view swis, bool august_due) {
+Decimal MonrowVillage(const Date& d, int64_t taxYear, std::string_view swis, bool augustDue) {
   if (d.IsEmpty()) return Decimal();
   const GracedMonth counted = VillageMonth(d);
-  const bool in_tax_year = counted.year == tax_year;
+  const bool inTaxYear = counted.year == taxYear;
   const int year = d.Year();
-  const auto on_or_before = [&](MonthDay md) { return d <= DateIn(year, md); };
-  const auto weekday_of = [&](MonthDay md) { return WeekdayOf(year, md); };
-  if (august_due && in_tax_year) {
-    if (on_or_before({8, 3}) && weekday_of(kAug1) == kSaturday) return Decimal();
-    if (on_or_before({8, 2}) && weekday_of(kAug1) == kSunday) return Decimal();
-    if (on_or_before(kAug1)) return Decimal();
+  const auto onOrBefore = [&](MonthDay md) { return d <= DateIn(year, md); };
+  const auto weekdayOf = [&](MonthDay md) { return WeekdayOf(year, md); };
+  if (augustDue && inTaxYear) {
+    if (onOrBefore({8, 3}) && weekdayOf(kAug1) == kSaturday) return Decimal();
+    if (onOrBefore({8, 2}) && weekdayOf(kAug1) == kSunday) return Decimal();
+    if (onOrBefore(kAug1)) return Decimal();
   }
-  if (in_tax_year && (counted.month < 7 || on_or_before(kJul1))) return Decimal();
-  if (on_or_before({7, 5}) && weekday_of(kJul3) == kMonday) return Decimal();
-  if (on_or_before(kJul2) && weekday_of(kJul2) == kMonday) return Decimal();
-  if (in_tax_year && counted.month >= 7 && counted.month <= 10) {
+  if (inTaxYear && (counted.month < 7 || onOrBefore(kJul1))) return Decimal();
+  if (onOrBefore({7, 5}) && weekdayOf(kJul3) == kMonday) return Decimal();
+  if (onOrBefore(kJul2) && weekdayOf(kJul2) == kMonday) return Decimal();
+  if (inTaxYear && counted.month >= 7 && counted.month <= 10) {
     // 5 % in July, then 1 % a month, or 0.5 % a month in municipality 264001.
-    const int monthly_tenths = swis == "264001" ? 5 : 10;
-    return PercentTenths(50 + (counted.month - 7) * monthly_tenths);
+    const int monthlyTenths = swis == "264001" ? 5 : 10;
+    return PercentTenths(50 + (counted.month - 7) * monthlyTenths);
   }
   return Decimal();
 }

@@ -72,7 +72,7 @@ Decimal TownCountyRate(const Date& d, std::string_view swis) {
 
 // Paid in the tax year: the rate of the code's rule.
 Decimal CurrentYearRate(CurrentYearPenalty rule, const BillTerms& bill, const Date& d) {
-  const int64_t ty = bill.tax_year;
+  const int64_t ty = bill.taxYear;
   switch (rule) {
     case CurrentYearPenalty::kNone: return Decimal();
     case CurrentYearPenalty::kTownCounty: return TownCountyRate(d, bill.district);
@@ -80,13 +80,13 @@ Decimal CurrentYearRate(CurrentYearPenalty rule, const BillTerms& bill, const Da
     case CurrentYearPenalty::kCitySecondHalf: return City_2nd_Pen(d, ty);
     case CurrentYearPenalty::kCitySchool: return City_Sch_Pen(d, ty, CitySchoolRate::kPenalty);
     case CurrentYearPenalty::kTownSchool: return Town_Sch_Pen(d, ty);
-    case CurrentYearPenalty::kYatesSchool: return YatesSchPen(d, ty, bill.school_code);
+    case CurrentYearPenalty::kYatesSchool: return YatesSchPen(d, ty, bill.schoolCode);
     case CurrentYearPenalty::kGeneseeSchool: return GeneseeSchPen(d, ty);
     case CurrentYearPenalty::kNiagaraSchool: return NiagaraSchPen(d, ty);
     case CurrentYearPenalty::kHdc1School: return HDC1SchPen(d, ty);
     case CurrentYearPenalty::kYatesVillage: return YatesVillage(d, ty);
     case CurrentYearPenalty::kErieVillage: return ErieVillage(d);
-    case CurrentYearPenalty::kMonroeVillage: return MonrowVillage(d, ty, bill.district, bill.august_due);
+    case CurrentYearPenalty::kMonroeVillage: return MonrowVillage(d, ty, bill.district, bill.augustDue);
     case CurrentYearPenalty::kYatesCounty: return YatesCoPen(d, ty);
   }
   return Decimal();
@@ -94,7 +94,7 @@ Decimal CurrentYearRate(CurrentYearPenalty rule, const BillTerms& bill, const Da
 
 // Paid in a year after the tax year: only some rules still charge a penalty.
 Decimal PriorYearRate(PriorYearPenalty rule, const BillTerms& bill, const Date& d) {
-  const int64_t ty = bill.tax_year;
+  const int64_t ty = bill.taxYear;
   switch (rule) {
     case PriorYearPenalty::kNone: return Decimal();
     case PriorYearPenalty::kTownCountyFlat: return kPriorYearTownCountyRate;
@@ -110,25 +110,25 @@ Decimal PriorYearRate(PriorYearPenalty rule, const BillTerms& bill, const Date& 
 
 namespace calc_detail {
 
-Decimal Penalty(const BillTerms& bill, const DescCodeRules& rules, const Date& pay_date, const Date& cutoff) {
-  if (pay_date.IsEmpty()) return Decimal();
-  const Date calc_date = CalculationDate(pay_date, cutoff, bill.tax_year);
+Decimal Penalty(const BillTerms& bill, const DescCodeRules& rules, const Date& payDate, const Date& cutoff) {
+  if (payDate.IsEmpty()) return Decimal();
+  const Date calcDate = CalculationDate(payDate, cutoff, bill.taxYear);
   Decimal rate;
-  bool city_school = false;
-  if (bill.tax_year == calc_date.Year()) {
-    rate = CurrentYearRate(rules.current_year_penalty, bill, calc_date);
-    city_school = rules.current_year_penalty == CurrentYearPenalty::kCitySchool;
-  } else if (bill.tax_year < calc_date.Year()) {
-    rate = PriorYearRate(rules.prior_year_penalty, bill, calc_date);
-    city_school = rules.prior_year_penalty == PriorYearPenalty::kCitySchool;
+  bool citySchool = false;
+  if (bill.taxYear == calcDate.Year()) {
+    rate = CurrentYearRate(rules.currentYearPenalty, bill, calcDate);
+    citySchool = rules.currentYearPenalty == CurrentYearPenalty::kCitySchool;
+  } else if (bill.taxYear < calcDate.Year()) {
+    rate = PriorYearRate(rules.priorYearPenalty, bill, calcDate);
+    citySchool = rules.priorYearPenalty == PriorYearPenalty::kCitySchool;
   }
   if (rate.IsZero()) return Decimal();
   Decimal base = bill.amount - bill.credit;
-  if (city_school) {
+  if (citySchool) {
     // The city school penalty is charged on the tax with its interest and
     // further charge as of the calculation date.
-    const Decimal interest = CitySchoolInterest(base, calc_date, bill.tax_year);
-    base += interest + CitySchoolFurtherCharge(base, interest, calc_date, bill.tax_year);
+    const Decimal interest = CitySchoolInterest(base, calcDate, bill.taxYear);
+    base += interest + CitySchoolFurtherCharge(base, interest, calcDate, bill.taxYear);
   }
   return (rate * base).RoundHalfUp(2);
 }
@@ -143,10 +143,10 @@ Decimal CalcPen(Decimal nAmount, Decimal nCredit, const Date& dPayDate, std::str
                        .credit = nCredit,
                        .fees = nFees,
                        .district = cSwis,
-                       .tax_year = TaxYearOf(cTaxYr),
-                       .desc_code = cDescCode,
-                       .school_code = cSchoolCode,
-                       .august_due = cAugustDue == "Y"};
+                       .taxYear = TaxYearOf(cTaxYr),
+                       .descCode = cDescCode,
+                       .schoolCode = cSchoolCode,
+                       .augustDue = cAugustDue == "Y"};
   return PenaltyOn(bill, dPayDate, dCutoff);
 }
 

@@ -21,49 +21,49 @@ struct AsOf {
       : date(d),
         year(d.Year()),
         mmdd(d.MMDD()),
-        days_in_month(d.DaysInMonth()),
-        next_first(d.AddDays(days_in_month - d.Day() + 1)) {}
+        daysInMonth(d.DaysInMonth()),
+        nextFirst(d.AddDays(daysInMonth - d.Day() + 1)) {}
 
   Date date;
-  int64_t year;       // Y(D)
-  int mmdd;           // nMMDD(D)
-  int days_in_month;  // L
-  Date next_first;    // F, the first of the next month (empty after 12/9999)
+  int64_t year;     // Y(D)
+  int mmdd;         // nMMDD(D)
+  int daysInMonth;  // L
+  Date nextFirst;   // F, the first of the next month (empty after 12/9999)
 };
 
 // The last day of D's month, or the Monday after it when it falls on a weekend.
 Date MonthEnd(const AsOf& d) {
-  const int weekday = d.next_first.Weekday();
-  if (weekday == kSunday) return d.next_first.AddDays(1);  // month ended on a Saturday
-  if (weekday == kMonday) return d.next_first;             // month ended on a Sunday
-  return DateIn(d.year, {d.date.Month(), d.days_in_month});
+  const int weekday = d.nextFirst.Weekday();
+  if (weekday == kSunday) return d.nextFirst.AddDays(1);  // month ended on a Saturday
+  if (weekday == kMonday) return d.nextFirst;             // month ended on a Sunday
+  return DateIn(d.year, {d.date.Month(), d.daysInMonth});
 }
 
 // January 31 of the tax year, moved to the Monday when it is a weekend day.
-Date JanuaryEnd(int64_t tax_year) {
-  const Date jan31 = DateIn(tax_year, {1, 31});
+Date JanuaryEnd(int64_t taxYear) {
+  const Date jan31 = DateIn(taxYear, {1, 31});
   if (jan31.Weekday() == kSunday) return jan31.AddDays(1);
   if (jan31.Weekday() == kSaturday) return jan31.AddDays(2);
   return jan31;
 }
 
 // C1, C2, FE, N1, Y1, Y2: due at each month's end.
-Date MonthEndWithGrace(const AsOf& d, int64_t tax_year) {
-  if (d.year < tax_year) return JanuaryEnd(tax_year);
+Date MonthEndWithGrace(const AsOf& d, int64_t taxYear) {
+  if (d.year < taxYear) return JanuaryEnd(taxYear);
   // On a grace day the period is the previous month's, whose end moved to the
   // Monday this day falls in: the 1st when the 1st is a Monday, else the 2nd.
   if (IsMonthStartGraceDay(d.date)) {
-    const bool monday_the_first = d.date.Day() == 1 && d.date.Weekday() == kMonday;
-    return DateIn(d.year, {d.date.Month(), monday_the_first ? 1 : 2});
+    const bool mondayTheFirst = d.date.Day() == 1 && d.date.Weekday() == kMonday;
+    return DateIn(d.year, {d.date.Month(), mondayTheFirst ? 1 : 2});
   }
   return MonthEnd(d);
 }
 
 // V1, V2: due July 1 of the tax year (the Monday after when a weekend day).
-Date JulyFirstDue(const AsOf& d, int64_t tax_year) {
-  const Date jul3 = DateIn(tax_year, kJul3);
-  const Date jul2 = DateIn(tax_year, kJul2);
-  const Date jul1 = DateIn(tax_year, kJul1);
+Date JulyFirstDue(const AsOf& d, int64_t taxYear) {
+  const Date jul3 = DateIn(taxYear, kJul3);
+  const Date jul2 = DateIn(taxYear, kJul2);
+  const Date jul1 = DateIn(taxYear, kJul1);
   if (d.date <= jul3 && jul3.Weekday() == kMonday) return jul3;
   if (d.date <= jul2 && jul2.Weekday() == kMonday) return jul2;
   if (d.date <= jul1) return jul1;
@@ -72,7 +72,7 @@ Date JulyFirstDue(const AsOf& d, int64_t tax_year) {
 
 // V3: rows in D's own year; the first three need the August flag.
 struct AugustRow {
-  bool needs_august_flag;
+  bool needsAugustFlag;
   DateRow row;
 };
 
@@ -87,9 +87,9 @@ constexpr AugustRow kAugustFirstRows[] = {
 };
 // clang-format on
 
-Date AugustFirstDue(const AsOf& d, bool august_due) {
+Date AugustFirstDue(const AsOf& d, bool augustDue) {
   for (const AugustRow& r : kAugustFirstRows) {
-    if (r.needs_august_flag && !august_due) continue;
+    if (r.needsAugustFlag && !augustDue) continue;
     const Date end = FirstMatchingDate({&r.row, 1}, d.mmdd, d.year, d.year);
     if (!end.IsEmpty()) return end;
   }
@@ -100,10 +100,10 @@ Date AugustFirstDue(const AsOf& d, bool august_due) {
 struct DistrictDeadlines {
   std::string_view district;
   int year;
-  int first_below;
-  MonthDay first_end;
-  int second_below;
-  MonthDay second_end;
+  int firstBelow;
+  MonthDay firstEnd;
+  int secondBelow;
+  MonthDay secondEnd;
 };
 
 constexpr std::string_view kYatesDistrict1 = "573001";
@@ -134,16 +134,16 @@ constexpr DateRow kSchoolS1Rows[] = {
 };
 // clang-format on
 
-Date SchoolS1Due(const AsOf& d, int64_t tax_year, std::string_view school_code) {
+Date SchoolS1Due(const AsOf& d, int64_t taxYear, std::string_view schoolCode) {
   for (const DistrictDeadlines& fixed : kDistrictDeadlines) {
-    if (!school_code.starts_with(fixed.district) || d.year != fixed.year) continue;
-    if (d.mmdd < fixed.first_below) return DateIn(fixed.year, fixed.first_end);
-    if (d.mmdd < fixed.second_below) return DateIn(fixed.year, fixed.second_end);
+    if (!schoolCode.starts_with(fixed.district) || d.year != fixed.year) continue;
+    if (d.mmdd < fixed.firstBelow) return DateIn(fixed.year, fixed.firstEnd);
+    if (d.mmdd < fixed.secondBelow) return DateIn(fixed.year, fixed.secondEnd);
   }
-  if (d.year != tax_year || school_code.starts_with(kYatesDistrict2) || school_code.starts_with(kYatesDistrict1)) {
+  if (d.year != taxYear || schoolCode.starts_with(kYatesDistrict2) || schoolCode.starts_with(kYatesDistrict1)) {
     return Date();
   }
-  return FirstMatchingDate(kSchoolS1Rows, d.mmdd, tax_year, d.year);
+  return FirstMatchingDate(kSchoolS1Rows, d.mmdd, taxYear, d.year);
 }
 
 // clang-format off
@@ -184,14 +184,14 @@ constexpr DateRow kOctoberToDecemberRows[] = {
 // clang-format on
 
 // Rows that apply only within the tax year.
-Date TaxYearRows(const AsOf& d, int64_t tax_year, std::span<const DateRow> rows) {
-  if (d.year != tax_year) return Date();
-  return FirstMatchingDate(rows, d.mmdd, tax_year, d.year);
+Date TaxYearRows(const AsOf& d, int64_t taxYear, std::span<const DateRow> rows) {
+  if (d.year != taxYear) return Date();
+  return FirstMatchingDate(rows, d.mmdd, taxYear, d.year);
 }
 
 // C3, SH, S4: C3 falls back to the month's end outside the tax year.
-Date OctoberToDecemberDue(const AsOf& d, int64_t tax_year, bool month_end_outside) {
-  if (d.year != tax_year) return month_end_outside ? MonthEnd(d) : Date();
+Date OctoberToDecemberDue(const AsOf& d, int64_t taxYear, bool monthEndOutside) {
+  if (d.year != taxYear) return monthEndOutside ? MonthEnd(d) : Date();
   return FirstMatchingDate(kOctoberToDecemberRows, d.mmdd, d.year, d.year);
 }
 
@@ -227,8 +227,8 @@ constexpr DateRow kMay31Rows[] = {
 // clang-format on
 
 // The end of the period of one nominal deadline when D lies in it, else empty.
-Date DeadlineEnd(const AsOf& d, MonthDay nominal, bool february_start) {
-  if (february_start && nominal.month == 2 && nominal.day == 15) {
+Date DeadlineEnd(const AsOf& d, MonthDay nominal, bool februaryStart) {
+  if (februaryStart && nominal.month == 2 && nominal.day == 15) {
     return FirstMatchingDate(kFebruary15Rows, d.mmdd, d.year, d.year);
   }
   if (nominal.month == kMay31.month && nominal.day == kMay31.day) {
@@ -242,25 +242,25 @@ Date DeadlineEnd(const AsOf& d, MonthDay nominal, bool february_start) {
   return Date();
 }
 
-Date ScheduleDue(const AsOf& d, std::span<const MonthDay> schedule, bool february_start) {
+Date ScheduleDue(const AsOf& d, std::span<const MonthDay> schedule, bool februaryStart) {
   for (MonthDay nominal : schedule) {
-    const Date end = DeadlineEnd(d, nominal, february_start);
+    const Date end = DeadlineEnd(d, nominal, februaryStart);
     if (!end.IsEmpty()) return end;
   }
   return Date();  // December: after the last deadline
 }
 
 // Before the tax year: February 15 of the tax year, moved like above.
-Date FebruaryFifteenthOfTaxYear(int64_t tax_year) {
-  const Date feb15 = DateIn(tax_year, kFeb15);
+Date FebruaryFifteenthOfTaxYear(int64_t taxYear) {
+  const Date feb15 = DateIn(taxYear, kFeb15);
   if (feb15.Weekday() == kSunday) return feb15.AddDays(2);
-  if (DateIn(tax_year, kFeb16).Weekday() == kSunday) return feb15.AddDays(3);
+  if (DateIn(taxYear, kFeb16).Weekday() == kSunday) return feb15.AddDays(3);
   return feb15;
 }
 
-Date MonthlyDue(const AsOf& d, int64_t tax_year, bool february_start) {
-  if (d.year < tax_year) return FebruaryFifteenthOfTaxYear(tax_year);
-  if (!february_start) return ScheduleDue(d, kMarchStartSchedule, false);
+Date MonthlyDue(const AsOf& d, int64_t taxYear, bool februaryStart) {
+  if (d.year < taxYear) return FebruaryFifteenthOfTaxYear(taxYear);
+  if (!februaryStart) return ScheduleDue(d, kMarchStartSchedule, false);
   return ScheduleDue(d, kFebruaryStartSchedule, true);
 }
 
@@ -268,21 +268,21 @@ Date MonthlyDue(const AsOf& d, int64_t tax_year, bool february_start) {
 
 namespace calc_detail {
 
-Date PeriodEnd(const BillTerms& bill, const DescCodeRules& rules, const Date& pay_date) {
-  if (pay_date.IsEmpty()) return Date();
-  const AsOf d(pay_date);
-  const int64_t tax_year = bill.tax_year;
+Date PeriodEnd(const BillTerms& bill, const DescCodeRules& rules, const Date& payDate) {
+  if (payDate.IsEmpty()) return Date();
+  const AsOf d(payDate);
+  const int64_t taxYear = bill.taxYear;
   switch (rules.calendar) {
     case CalendarRule::kNone: return Date();
-    case CalendarRule::kMonthEnd: return MonthEndWithGrace(d, tax_year);
-    case CalendarRule::kJulyFirst: return JulyFirstDue(d, tax_year);
-    case CalendarRule::kAugustFirst: return AugustFirstDue(d, bill.august_due);
-    case CalendarRule::kSchoolS1: return SchoolS1Due(d, tax_year, bill.school_code);
-    case CalendarRule::kSchoolS2S5: return TaxYearRows(d, tax_year, kSchoolS2S5Rows);
-    case CalendarRule::kSchoolS3: return TaxYearRows(d, tax_year, kSchoolS3Rows);
-    case CalendarRule::kOctToDec: return OctoberToDecemberDue(d, tax_year, false);
-    case CalendarRule::kOctToDecThenMonthEnd: return OctoberToDecemberDue(d, tax_year, true);
-    case CalendarRule::kMonthlySchedule: return MonthlyDue(d, tax_year, bill.february_start_schedule);
+    case CalendarRule::kMonthEnd: return MonthEndWithGrace(d, taxYear);
+    case CalendarRule::kJulyFirst: return JulyFirstDue(d, taxYear);
+    case CalendarRule::kAugustFirst: return AugustFirstDue(d, bill.augustDue);
+    case CalendarRule::kSchoolS1: return SchoolS1Due(d, taxYear, bill.schoolCode);
+    case CalendarRule::kSchoolS2S5: return TaxYearRows(d, taxYear, kSchoolS2S5Rows);
+    case CalendarRule::kSchoolS3: return TaxYearRows(d, taxYear, kSchoolS3Rows);
+    case CalendarRule::kOctToDec: return OctoberToDecemberDue(d, taxYear, false);
+    case CalendarRule::kOctToDecThenMonthEnd: return OctoberToDecemberDue(d, taxYear, true);
+    case CalendarRule::kMonthlySchedule: return MonthlyDue(d, taxYear, bill.februaryStartSchedule);
   }
   return Date();
 }
@@ -292,30 +292,30 @@ Date PeriodEnd(const BillTerms& bill, const DescCodeRules& rules, const Date& pa
 Date GetCurrPenDate(const Date& dPayDate, std::string_view cTaxYr, std::string_view cDescCode,
                     std::string_view cSchoolCode, std::string_view cScheduleFlag, std::string_view cAugustDue) {
   if (dPayDate.IsEmpty()) return Date();
-  const BillTerms bill{.tax_year = TaxYearOf(cTaxYr),
-                       .desc_code = cDescCode,
-                       .school_code = cSchoolCode,
-                       .august_due = cAugustDue == "Y",
-                       .february_start_schedule = cScheduleFlag != "N"};
+  const BillTerms bill{.taxYear = TaxYearOf(cTaxYr),
+                       .descCode = cDescCode,
+                       .schoolCode = cSchoolCode,
+                       .augustDue = cAugustDue == "Y",
+                       .februaryStartSchedule = cScheduleFlag != "N"};
   return PenaltyPeriodEnd(bill, dPayDate);
 }
 
 Date GetNextPenDate(const Date& dPayDate, std::string_view cTaxYr, std::string_view cDescCode,
                     std::string_view cSchoolCode) {
-  const Date current_end = GetCurrPenDate(dPayDate, cTaxYr, cDescCode, cSchoolCode);
-  return GetCurrPenDate(current_end.AddDays(1), cTaxYr, cDescCode, cSchoolCode);
+  const Date currentEnd = GetCurrPenDate(dPayDate, cTaxYr, cDescCode, cSchoolCode);
+  return GetCurrPenDate(currentEnd.AddDays(1), cTaxYr, cDescCode, cSchoolCode);
 }
 
 Date GetTaxDueDate(const Date& /*dUnread*/, std::string_view cTaxYr, std::string_view cDescCode,
                    std::string_view cSchoolCode) {
-  const int64_t tax_year = TaxYearOf(cTaxYr);
-  const Date january1 = DateIn(tax_year, {1, 1});
+  const int64_t taxYear = TaxYearOf(cTaxYr);
+  const Date january1 = DateIn(taxYear, {1, 1});
   if (cDescCode.size() > 2) {
-    const std::string_view embedded_code = cDescCode.substr(std::min<size_t>(4, cDescCode.size()), 2);
-    return GetCurrPenDate(january1, cTaxYr, embedded_code, cSchoolCode, "N");
+    const std::string_view embeddedCode = cDescCode.substr(std::min<size_t>(4, cDescCode.size()), 2);
+    return GetCurrPenDate(january1, cTaxYr, embeddedCode, cSchoolCode, "N");
   }
   if (std::string_view("Y1Y2").find(cDescCode) != std::string_view::npos) {
-    return GetCurrPenDate(DateIn(tax_year, {1, 3}), cTaxYr, cDescCode, cSchoolCode, "Y");
+    return GetCurrPenDate(DateIn(taxYear, {1, 3}), cTaxYr, cDescCode, cSchoolCode, "Y");
   }
   return GetCurrPenDate(january1, cTaxYr, cDescCode, cSchoolCode, "Y");
 }

@@ -9,19 +9,19 @@ Date DateIn(int64_t year, MonthDay md) {
   return Date::FromYmd(int(year), md.month, first.DaysInMonth());
 }
 
-Decimal FirstMatchingRate(std::span<const RateRow> rows, int mmdd, int64_t boundary_year) {
+Decimal FirstMatchingRate(std::span<const RateRow> rows, int mmdd, int64_t boundaryYear) {
   for (const RateRow& row : rows) {
     for (const DayTest& test : row.any) {
-      if (test.Holds(mmdd, boundary_year)) return row.rate;
+      if (test.Holds(mmdd, boundaryYear)) return row.rate;
     }
   }
   return Decimal();
 }
 
-Date FirstMatchingDate(std::span<const DateRow> rows, int mmdd, int64_t boundary_year, int64_t result_year) {
+Date FirstMatchingDate(std::span<const DateRow> rows, int mmdd, int64_t boundaryYear, int64_t resultYear) {
   for (const DateRow& row : rows) {
     for (const DayTest& test : row.any) {
-      if (test.Holds(mmdd, boundary_year)) return DateIn(result_year, row.result);
+      if (test.Holds(mmdd, boundaryYear)) return DateIn(resultYear, row.result);
     }
   }
   return Date();
@@ -42,14 +42,14 @@ GracedMonth CountedMonth(const Date& d, bool grace) {
   return {month, month > 0 ? d.Year() : d.Year() - 1};
 }
 
-Date CalculationDate(const Date& pay_date, const Date& cutoff, int64_t tax_year) {
-  if (!cutoff.IsEmpty() && cutoff.Year() >= tax_year && cutoff < pay_date) return cutoff;
-  return pay_date;
+Date CalculationDate(const Date& payDate, const Date& cutoff, int64_t taxYear) {
+  if (!cutoff.IsEmpty() && cutoff.Year() >= taxYear && cutoff < payDate) return cutoff;
+  return payDate;
 }
 
-Decimal InTaxYear(const Date& d, int64_t tax_year, std::span<const RateRow> rows) {
-  if (d.IsEmpty() || d.Year() != tax_year) return Decimal();
-  return FirstMatchingRate(rows, d.MMDD(), tax_year);
+Decimal InTaxYear(const Date& d, int64_t taxYear, std::span<const RateRow> rows) {
+  if (d.IsEmpty() || d.Year() != taxYear) return Decimal();
+  return FirstMatchingRate(rows, d.MMDD(), taxYear);
 }
 
 }  // namespace pavlon::calc_detail

@@ -40,13 +40,13 @@ struct Args {
 struct Result {
   Decimal number;
   Date date;
-  std::string_view yes_no;
+  std::string_view yesNo;
 };
 
 struct Function {
   std::string_view name;
   Param params[kMaxArguments];
-  size_t param_count;
+  size_t paramCount;
   size_t required;  // the leading arguments that may not be left off
   ResultKind result;
   Result (*evaluate)(const Args&);
@@ -154,7 +154,7 @@ constexpr int kRatePlaces = 6;
 
 // The money rules take the amount and the credit first and work on their difference.
 bool TakesAmountAndCredit(const Function& f) {
-  return f.param_count >= 2 && f.params[0].name == kAmount.name && f.params[1].name == kCredit.name;
+  return f.paramCount >= 2 && f.params[0].name == kAmount.name && f.params[1].name == kCredit.name;
 }
 
 // Evaluates one line. Appends the result line (without its line feed) to
@@ -165,21 +165,20 @@ class LineEvaluator {
 
   bool Evaluate(std::string_view line) {
     Fields fields;
-    const size_t field_count = Split(line, fields);
+    const size_t fieldCount = Split(line, fields);
     if (fields[0].empty()) return Error("no function name; expected a function name and tab-separated arguments");
     const Function* f = FindFunction(fields[0]);
     if (f == nullptr) return Error("unknown function \"" + std::string(fields[0]) + "\"");
-    const size_t arg_count = field_count - 1;
-    if (arg_count > f->param_count) {
+    const size_t argCount = fieldCount - 1;
+    if (argCount > f->paramCount) {
       return Fail(*f,
-                  " takes at most " + std::to_string(f->param_count) + " arguments, got " + std::to_string(arg_count));
+                  " takes at most " + std::to_string(f->paramCount) + " arguments, got " + std::to_string(argCount));
     }
-    if (arg_count < f->required) {
-      return Fail(*f,
-                  " needs at least " + std::to_string(f->required) + " arguments, got " + std::to_string(arg_count));
+    if (argCount < f->required) {
+      return Fail(*f, " needs at least " + std::to_string(f->required) + " arguments, got " + std::to_string(argCount));
     }
     Args args;
-    for (size_t i = 0; i < arg_count; ++i) {
+    for (size_t i = 0; i < argCount; ++i) {
       if (!ReadArgument(*f, i, fields[i + 1], args)) return false;
     }
     if (TakesAmountAndCredit(*f) && (args.amount[0] - args.amount[1]).IsOverflow()) {
@@ -243,7 +242,7 @@ class LineEvaluator {
         return true;
       }
       case ResultKind::kDate: out_ += result.date.Text(); return true;
-      case ResultKind::kYesNo: out_ += result.yes_no; return true;
+      case ResultKind::kYesNo: out_ += result.yesNo; return true;
     }
     return true;
   }
@@ -273,11 +272,11 @@ int RunCalcCommand(std::istream& in, std::ostream& out) {
   std::string pending;
   pending.reserve(kFlushBytes + 256);
   LineEvaluator evaluator(pending);
-  bool all_evaluated = true;
+  bool allEvaluated = true;
   while (std::getline(in, line)) {
     std::string_view text = line;
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);  // CR LF input
-    all_evaluated &= evaluator.Evaluate(text);
+    allEvaluated &= evaluator.Evaluate(text);
     pending += '\n';
     // Write when the buffer is full, or when no more input is waiting, so an
     // interactive caller sees each answer at once.
@@ -289,7 +288,7 @@ int RunCalcCommand(std::istream& in, std::ostream& out) {
   }
   out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
   out.flush();
-  return all_evaluated ? 0 : 1;
+  return allEvaluated ? 0 : 1;
 }
 
 }  // namespace pavlon

@@ -98,7 +98,7 @@ std::optional<BillRecord> BillList::CurrentBill() const {
   return model_.Rows()[static_cast<size_t>(selected.front().row())];
 }
 
-qint64 BillList::Bill_No() const {
+qint64 BillList::CurrentBillNo() const {
   const auto bill = CurrentBill();
   return bill ? bill->billNo : 0;
 }

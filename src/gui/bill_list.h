@@ -56,7 +56,7 @@ class BillList : public TemplateWindow {
   // The bill of the selected line; nullopt when no line is selected (or the list is empty).
   std::optional<BillRecord> CurrentBill() const;
   // The selected line's bill number; 0 when none is selected.
-  qint64 Bill_No() const;
+  qint64 CurrentBillNo() const;
 
   QTableView* Browser() const { return browser_; }
   const BillListModel& Model() const { return model_; }

@@ -61,12 +61,12 @@ DeletePayWin::DeletePayWin(ShellContext& context, QWidget* parent)
   PostInit();
 }
 
-QString DeletePayWin::wsBillNo(const QString& value) { return SetEditText(kBillNoId, value); }
+QString DeletePayWin::BillNumberText(const QString& value) { return SetEditText(kBillNoId, value); }
 
-QString DeletePayWin::wsSBL(const QString& value) { return SetEditText(kSblId, value); }
+QString DeletePayWin::SblText(const QString& value) { return SetEditText(kSblId, value); }
 
 void DeletePayWin::PostInit() {
-  wsBillNo(QStringLiteral(" "));
+  BillNumberText(QStringLiteral(" "));
   // The list stays empty, with its headings, until the first search.
   if (!context_.oConn || !context_.oConn->IsConnected()) return;
   try {
@@ -82,10 +82,10 @@ std::optional<PaymentReversal> DeletePayWin::Reversal() {
 }
 
 void DeletePayWin::OnSearch() {
-  lastSearch_ = BillSearch::FromEntries(wsBillNo(), wsSBL());
+  lastSearch_ = BillSearch::FromEntries(BillNumberText(), SblText());
   if (auto reversal = Reversal()) RunSelect(*reversal, ListSelection::FirstRow);
-  wsBillNo(QStringLiteral(" "));
-  wsSBL(QStringLiteral(" "));
+  BillNumberText(QStringLiteral(" "));
+  SblText(QStringLiteral(" "));
   BringForward();
 }
 

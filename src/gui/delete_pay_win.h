@@ -27,10 +27,10 @@ class DeletePayWin : public TemplateWindow {
   explicit DeletePayWin(ShellContext& context, QWidget* parent = nullptr);
 
   // The two search edits: each access returns the edit's text, each assign sets it and returns it.
-  [[nodiscard]] QString wsBillNo() const { return EditText(kBillNoId); }
-  QString wsBillNo(const QString& value);
-  [[nodiscard]] QString wsSBL() const { return EditText(kSblId); }
-  QString wsSBL(const QString& value);
+  [[nodiscard]] QString BillNumberText() const { return EditText(kBillNoId); }
+  QString BillNumberText(const QString& value);
+  [[nodiscard]] QString SblText() const { return EditText(kSblId); }
+  QString SblText(const QString& value);
 
   [[nodiscard]] BillList* List() const { return billList_; }
   // The latest search, run again after each deletion; nullopt before the first one and

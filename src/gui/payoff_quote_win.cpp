@@ -106,16 +106,16 @@ QWidget* PayoffQuoteWin::BuildBreakdown() {
   return box;
 }
 
-QString PayoffQuoteWin::wsBillNo() const { return billNo_->text(); }
+QString PayoffQuoteWin::BillNumberText() const { return billNo_->text(); }
 
-QString PayoffQuoteWin::wsBillNo(const QString& value) {
+QString PayoffQuoteWin::BillNumberText(const QString& value) {
   billNo_->setText(value);
   return billNo_->text();
 }
 
-QString PayoffQuoteWin::wsSBL() const { return sbl_->text(); }
+QString PayoffQuoteWin::SblText() const { return sbl_->text(); }
 
-QString PayoffQuoteWin::wsSBL(const QString& value) {
+QString PayoffQuoteWin::SblText(const QString& value) {
   sbl_->setText(value);
   return sbl_->text();
 }
@@ -126,7 +126,7 @@ QString PayoffQuoteWin::ShownStatus() const { return status_->text(); }
 
 void PayoffQuoteWin::Search() {
   if (!context_.ReadyToRead()) return;
-  const BillSearch search = BillSearch::FromEntries(wsBillNo(), wsSBL());
+  const BillSearch search = BillSearch::FromEntries(BillNumberText(), SblText());
   listedFrom_ = ConnectionInUse();
   try {
     BillTable table(context_.oConn->Database());

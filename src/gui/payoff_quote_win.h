@@ -31,10 +31,10 @@ class PayoffQuoteWin : public QWidget {
   explicit PayoffQuoteWin(ShellContext& context, QWidget* parent = nullptr);
 
   // The two search edits: each access returns the edit's text, each assign sets it and returns it.
-  [[nodiscard]] QString wsBillNo() const;
-  QString wsBillNo(const QString& value);
-  [[nodiscard]] QString wsSBL() const;
-  QString wsSBL(const QString& value);
+  [[nodiscard]] QString BillNumberText() const;
+  QString BillNumberText(const QString& value);
+  [[nodiscard]] QString SblText() const;
+  QString SblText(const QString& value);
 
   [[nodiscard]] QDateEdit* AsOfEdit() const { return asOf_; }
   [[nodiscard]] BillList* List() const { return list_; }

@@ -153,13 +153,13 @@ void StandardShellWindow::BillsRoll() {
     QuotePayoff();
     auto* quote = qobject_cast<PayoffQuoteWin*>(mdiArea_->subWindowList(QMdiArea::CreationOrder).last()->widget());
     quote->AsOfEdit()->setDate(asOf);
-    quote->wsBillNo(QString::number(billNo));
+    quote->BillNumberText(QString::number(billNo));
     quote->Search();
   });
   connect(window, &BillsWin::DeletePaymentRequested, this, [this](qint64 billNo) {
     DeletePaymnt();
     auto* deletion = qobject_cast<DeletePayWin*>(mdiArea_->subWindowList(QMdiArea::CreationOrder).last()->widget());
-    deletion->wsBillNo(QString::number(billNo));
+    deletion->BillNumberText(QString::number(billNo));
     deletion->OnSearch();
   });
   ShowChild(window);

@@ -16,7 +16,7 @@ PayoffQuote QuoteBill(const BillRecord& bill, const Date& asOf) {
   quote.penalty = due.penalty;
   quote.interest = due.interest;
   quote.totalDue = due.amount;
-  quote.goodThrough = due.due_date;
+  quote.goodThrough = due.dueDate;
   return quote;
 }
 

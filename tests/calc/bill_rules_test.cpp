@@ -25,17 +25,16 @@ TEST(FourDigitTaxYearTest, ReadsExactlyFourDigitsAndNothingElse) {
 
 TEST(AmountDueOnTest, WithoutATaxYearTheBillOwesItsAmountAndHasNoDueDate) {
   const BillTerms bill{
-      .amount = 500_dec, .credit = 20_dec, .district = "142001", .tax_year = FourDigitTaxYear("25"), .desc_code = "CO"};
-  const AmountDue due = AmountDueOn(bill, Date::FromYmd(int(bill.tax_year), 3, 3));
+      .amount = 500_dec, .credit = 20_dec, .district = "142001", .taxYear = FourDigitTaxYear("25"), .descCode = "CO"};
+  const AmountDue due = AmountDueOn(bill, Date::FromYmd(int(bill.taxYear), 3, 3));
   EXPECT_EQ(due.amount, 500_dec);
-  EXPECT_TRUE(due.due_date.IsEmpty());
+  EXPECT_TRUE(due.dueDate.IsEmpty());
 }
 
 // A first-class municipality charges 3 % on March 3. The rules are handed
 // amount − credit beside the credit, so the base is 1000 − 2 × 100 = 800.
 TEST(AmountDueOnTest, ChargesThePenaltyOnTheAmountLessTwiceTheCredit) {
-  const BillTerms bill{
-      .amount = 1000_dec, .credit = 100_dec, .district = "142001", .tax_year = 2025, .desc_code = "CO"};
+  const BillTerms bill{.amount = 1000_dec, .credit = 100_dec, .district = "142001", .taxYear = 2025, .descCode = "CO"};
   EXPECT_EQ(AmountDueOn(bill, Date::FromYmd(2025, 3, 3)).amount, 1024_dec);
   EXPECT_EQ(AmountDueOn(bill, Date::FromYmd(2025, 1, 3)).amount, 1000_dec);
 }
@@ -49,25 +48,25 @@ TEST(AmountDueOnTest, AgreesWithTheTextRulesCalledAsTheRecalculationCalledThem) 
   for (const std::string& code : codes) {
     for (const std::string district : {"142001", "264001", "010101"}) {
       for (const std::string school : {"573001", "570101"}) {
-        for (const std::string tax_year : {"2023", "2024", "2026"}) {
+        for (const std::string taxYear : {"2023", "2024", "2026"}) {
           for (const std::string month : {"01", "02", "03"}) {
-            const Date as_of = Date::FromText(month + "/03/" + tax_year);
+            const Date asOf = Date::FromText(month + "/03/" + taxYear);
             const Decimal net = amount - credit;
             const Decimal expected = amount +
-                                     CalcPen(net, credit, as_of, district, tax_year, code, school, fees, Date(), "N") +
-                                     CalcInt(net, credit, as_of, district, tax_year, code, Date(), Decimal());
-            const Date expected_date = GetCurrPenDate(as_of, tax_year, code, school, "N", "N");
+                                     CalcPen(net, credit, asOf, district, taxYear, code, school, fees, Date(), "N") +
+                                     CalcInt(net, credit, asOf, district, taxYear, code, Date(), Decimal());
+            const Date expectedDate = GetCurrPenDate(asOf, taxYear, code, school, "N", "N");
             const BillTerms bill{.amount = amount,
                                  .credit = credit,
                                  .fees = fees,
                                  .district = district,
-                                 .tax_year = FourDigitTaxYear(tax_year),
-                                 .desc_code = code,
-                                 .school_code = school};
-            const AmountDue due = AmountDueOn(bill, as_of);
-            const std::string where = code + " " + district + " " + school + " " + as_of.Text();
+                                 .taxYear = FourDigitTaxYear(taxYear),
+                                 .descCode = code,
+                                 .schoolCode = school};
+            const AmountDue due = AmountDueOn(bill, asOf);
+            const std::string where = code + " " + district + " " + school + " " + asOf.Text();
             EXPECT_EQ(due.amount, expected) << where;
-            EXPECT_EQ(due.due_date, expected_date) << where;
+            EXPECT_EQ(due.dueDate, expectedDate) << where;
           }
         }
       }
@@ -77,16 +76,16 @@ TEST(AmountDueOnTest, AgreesWithTheTextRulesCalledAsTheRecalculationCalledThem) 
 
 // The flags are booleans now; each one still picks its calendar.
 TEST(PenaltyPeriodEndTest, TheFlagsChooseTheScheduleAndTheAugustDueDate) {
-  BillTerms town{.tax_year = 2025, .desc_code = "CO"};
+  BillTerms town{.taxYear = 2025, .descCode = "CO"};
   const Date january3 = Date::FromYmd(2025, 1, 3);
   EXPECT_EQ(PenaltyPeriodEnd(town, january3), Date::FromYmd(2025, 3, 17));  // March 15 is a Saturday
-  town.february_start_schedule = true;
+  town.februaryStartSchedule = true;
   EXPECT_EQ(PenaltyPeriodEnd(town, january3), Date::FromYmd(2025, 2, 18));  // after the Monday holiday
 
-  BillTerms village{.tax_year = 2025, .desc_code = "V3"};
+  BillTerms village{.taxYear = 2025, .descCode = "V3"};
   const Date june3 = Date::FromYmd(2025, 6, 3);
   EXPECT_EQ(PenaltyPeriodEnd(village, june3), Date::FromYmd(2025, 7, 1));
-  village.august_due = true;
+  village.augustDue = true;
   EXPECT_EQ(PenaltyPeriodEnd(village, june3), Date::FromYmd(2025, 8, 1));
 }
 

@@ -9,7 +9,7 @@ struct CityCase {
   const char* why;
   const char* rule;  // "1st", "2nd" or the City_Sch_Pen selector
   const char* date;
-  const char* tax_year;
+  const char* taxYear;
   const char* expected;
 };
 
@@ -17,9 +17,9 @@ std::ostream& operator<<(std::ostream& os, const CityCase& c) { return os << c.w
 
 Decimal Evaluate(const CityCase& c) {
   const std::string_view rule = c.rule;
-  if (rule == "1st") return City_1st_Pen(c.date, c.tax_year);
-  if (rule == "2nd") return City_2nd_Pen(c.date, c.tax_year);
-  return City_Sch_Pen(c.date, c.tax_year, c.rule);
+  if (rule == "1st") return City_1st_Pen(c.date, c.taxYear);
+  if (rule == "2nd") return City_2nd_Pen(c.date, c.taxYear);
+  return City_Sch_Pen(c.date, c.taxYear, c.rule);
 }
 
 class CityRuleTest : public testing::TestWithParam<CityCase> {};

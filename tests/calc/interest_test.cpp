@@ -13,8 +13,8 @@ struct InterestCase {
   const char* why;
   const char* amount;
   const char* credit;
-  const char* pay_date;
-  const char* tax_year;
+  const char* payDate;
+  const char* taxYear;
   const char* code;
   const char* cutoff;
   const char* expected;
@@ -26,7 +26,7 @@ class CalcIntTest : public testing::TestWithParam<InterestCase> {};
 
 TEST_P(CalcIntTest, ChargesTheMonthsOwed) {
   const InterestCase& c = GetParam();
-  const Decimal interest = CalcInt(Dec(c.amount), Dec(c.credit), Date::FromText(c.pay_date), kOtherTown, c.tax_year,
+  const Decimal interest = CalcInt(Dec(c.amount), Dec(c.credit), Date::FromText(c.payDate), kOtherTown, c.taxYear,
                                    c.code, Date::FromText(c.cutoff));
   EXPECT_EQ(interest.ToFixed(2), c.expected);
 }
@@ -95,8 +95,8 @@ struct ChargeCase {
   const char* why;
   Decimal (*charge)(const ChargeCase&);
   const char* amount;
-  const char* pay_date;
-  const char* tax_year;
+  const char* payDate;
+  const char* taxYear;
   const char* code;
   const char* expected;
 };
@@ -104,16 +104,16 @@ struct ChargeCase {
 std::ostream& operator<<(std::ostream& os, const ChargeCase& c) { return os << c.why; }
 
 Decimal Int5(const ChargeCase& c) {
-  return CalcInt5(Dec(c.amount), Decimal(), Date::FromText(c.pay_date), kOtherTown, c.tax_year, c.code);
+  return CalcInt5(Dec(c.amount), Decimal(), Date::FromText(c.payDate), kOtherTown, c.taxYear, c.code);
 }
 Decimal Int5Fixed(const ChargeCase& c) {
-  return CalcInt5(Dec(c.amount), Decimal(), Date::FromText(c.pay_date), kOtherTown, c.tax_year, c.code, Dec("7.25"));
+  return CalcInt5(Dec(c.amount), Decimal(), Date::FromText(c.payDate), kOtherTown, c.taxYear, c.code, Dec("7.25"));
 }
 Decimal Int6(const ChargeCase& c) {
-  return CalcInt6(Dec(c.amount), Decimal(), Date::FromText(c.pay_date), kOtherTown, c.tax_year, c.code);
+  return CalcInt6(Dec(c.amount), Decimal(), Date::FromText(c.payDate), kOtherTown, c.taxYear, c.code);
 }
 Decimal Int7(const ChargeCase& c) {
-  return CalcInt7(Dec(c.amount), Decimal(), Date::FromText(c.pay_date), kOtherTown, c.tax_year, c.code);
+  return CalcInt7(Dec(c.amount), Decimal(), Date::FromText(c.payDate), kOtherTown, c.taxYear, c.code);
 }
 
 class FixedChargeTest : public testing::TestWithParam<ChargeCase> {};
@@ -165,34 +165,34 @@ TEST(InterestRateTest, RatesFollowTheirTables) {
   struct Case {
     Decimal (*rate)(std::string_view, std::string_view);
     const char* date;
-    const char* tax_year;
+    const char* taxYear;
     const char* expected;
   };
-  const auto town_school = [](std::string_view d, std::string_view ty) { return Town_Sch_Int(d, ty); };
-  const auto hdc1_school = [](std::string_view d, std::string_view ty) { return HDC1_Sch_Int(d, ty); };
-  const auto yates_county = [](std::string_view d, std::string_view ty) { return YatesCoInt(d, ty); };
+  const auto townSchool = [](std::string_view d, std::string_view ty) { return Town_Sch_Int(d, ty); };
+  const auto hdc1School = [](std::string_view d, std::string_view ty) { return HDC1_Sch_Int(d, ty); };
+  const auto yatesCounty = [](std::string_view d, std::string_view ty) { return YatesCoInt(d, ty); };
   for (const Case& c : {
-           Case{town_school, "10/31/2021", "2021", "0"},
-           Case{town_school, "11/01/2021", "2021", "0"},  // Oct 31 a Sunday
-           Case{town_school, "11/02/2021", "2021", "0.015"},
-           Case{town_school, "11/02/2020", "2020", "0"},  // Oct 31 a Saturday
-           Case{town_school, "11/03/2020", "2020", "0.015"},
-           Case{town_school, "12/01/2025", "2025", "0.015"},  // a Monday
-           Case{town_school, "12/02/2025", "2025", "0.03"},
-           Case{town_school, "12/02/2024", "2024", "0.015"},  // Dec 1 a Sunday
-           Case{town_school, "12/03/2024", "2024", "0.03"},
-           Case{town_school, "12/15/2024", "2025", "0"},  // before the tax year
-           Case{hdc1_school, "11/01/2021", "2021", "0"},
-           Case{hdc1_school, "11/02/2021", "2021", "0.01"},
-           Case{hdc1_school, "12/01/2024", "2024", "0.01"},
-           Case{yates_county, "01/03/2023", "2023", "0"},
-           Case{yates_county, "02/01/2021", "2021", "0"},  // Monday grace day
-           Case{yates_county, "02/02/2021", "2021", "0.01"},
-           Case{yates_county, "01/15/2024", "2023", "0.12"},
-           Case{yates_county, "01/01/2024", "2023", "0.11"},  // Monday grace day: December
-           Case{yates_county, "12/15/2022", "2023", "0"},
+           Case{townSchool, "10/31/2021", "2021", "0"},
+           Case{townSchool, "11/01/2021", "2021", "0"},  // Oct 31 a Sunday
+           Case{townSchool, "11/02/2021", "2021", "0.015"},
+           Case{townSchool, "11/02/2020", "2020", "0"},  // Oct 31 a Saturday
+           Case{townSchool, "11/03/2020", "2020", "0.015"},
+           Case{townSchool, "12/01/2025", "2025", "0.015"},  // a Monday
+           Case{townSchool, "12/02/2025", "2025", "0.03"},
+           Case{townSchool, "12/02/2024", "2024", "0.015"},  // Dec 1 a Sunday
+           Case{townSchool, "12/03/2024", "2024", "0.03"},
+           Case{townSchool, "12/15/2024", "2025", "0"},  // before the tax year
+           Case{hdc1School, "11/01/2021", "2021", "0"},
+           Case{hdc1School, "11/02/2021", "2021", "0.01"},
+           Case{hdc1School, "12/01/2024", "2024", "0.01"},
+           Case{yatesCounty, "01/03/2023", "2023", "0"},
+           Case{yatesCounty, "02/01/2021", "2021", "0"},  // Monday grace day
+           Case{yatesCounty, "02/02/2021", "2021", "0.01"},
+           Case{yatesCounty, "01/15/2024", "2023", "0.12"},
+           Case{yatesCounty, "01/01/2024", "2023", "0.11"},  // Monday grace day: December
+           Case{yatesCounty, "12/15/2022", "2023", "0"},
        }) {
-    EXPECT_EQ(c.rate(c.date, c.tax_year).ToPlain(), c.expected) << c.date << " " << c.tax_year;
+    EXPECT_EQ(c.rate(c.date, c.taxYear).ToPlain(), c.expected) << c.date << " " << c.taxYear;
   }
 }
 

@@ -9,7 +9,7 @@ struct RateCase {
   const char* why;
   Decimal (*rule)(const RateCase&);
   const char* date;
-  const char* tax_year;
+  const char* taxYear;
   const char* extra;  // school code or municipality code
   const char* flag;   // August flag
   const char* expected;
@@ -17,15 +17,15 @@ struct RateCase {
 
 std::ostream& operator<<(std::ostream& os, const RateCase& c) { return os << c.why; }
 
-Decimal Genesee(const RateCase& c) { return GeneseeSchPen(c.date, c.tax_year, c.extra); }
-Decimal Niagara(const RateCase& c) { return NiagaraSchPen(c.date, c.tax_year, c.extra); }
-Decimal TownSchool(const RateCase& c) { return Town_Sch_Pen(c.date, c.tax_year); }
-Decimal Hdc1(const RateCase& c) { return HDC1SchPen(c.date, c.tax_year, c.extra); }
-Decimal YatesSchool(const RateCase& c) { return YatesSchPen(c.date, c.tax_year, c.extra); }
-Decimal YatesCounty(const RateCase& c) { return YatesCoPen(c.date, c.tax_year); }
-Decimal Yates(const RateCase& c) { return YatesVillage(c.date, c.tax_year); }
-Decimal Monrow(const RateCase& c) { return MonrowVillage(c.date, c.tax_year, c.extra, c.flag); }
-Decimal Erie(const RateCase& c) { return ErieVillage(c.date, c.tax_year); }
+Decimal Genesee(const RateCase& c) { return GeneseeSchPen(c.date, c.taxYear, c.extra); }
+Decimal Niagara(const RateCase& c) { return NiagaraSchPen(c.date, c.taxYear, c.extra); }
+Decimal TownSchool(const RateCase& c) { return Town_Sch_Pen(c.date, c.taxYear); }
+Decimal Hdc1(const RateCase& c) { return HDC1SchPen(c.date, c.taxYear, c.extra); }
+Decimal YatesSchool(const RateCase& c) { return YatesSchPen(c.date, c.taxYear, c.extra); }
+Decimal YatesCounty(const RateCase& c) { return YatesCoPen(c.date, c.taxYear); }
+Decimal Yates(const RateCase& c) { return YatesVillage(c.date, c.taxYear); }
+Decimal Monrow(const RateCase& c) { return MonrowVillage(c.date, c.taxYear, c.extra, c.flag); }
+Decimal Erie(const RateCase& c) { return ErieVillage(c.date, c.taxYear); }
 
 class JurisdictionRuleTest : public testing::TestWithParam<RateCase> {};
 

@@ -8,12 +8,12 @@ namespace {
 // Weekdays in the comments were checked against a calendar.
 struct CalendarCase {
   const char* why;
-  const char* pay_date;
-  const char* tax_year;
+  const char* payDate;
+  const char* taxYear;
   const char* code;
   const char* school;
-  const char* schedule_flag;
-  const char* august_due;
+  const char* scheduleFlag;
+  const char* augustDue;
   const char* expected;  // "" for the empty date
 };
 
@@ -23,9 +23,8 @@ class GetCurrPenDateTest : public testing::TestWithParam<CalendarCase> {};
 
 TEST_P(GetCurrPenDateTest, EndsThePeriodOnTheExpectedDay) {
   const CalendarCase& c = GetParam();
-  EXPECT_EQ(
-      GetCurrPenDate(Date::FromText(c.pay_date), c.tax_year, c.code, c.school, c.schedule_flag, c.august_due).Text(),
-      c.expected);
+  EXPECT_EQ(GetCurrPenDate(Date::FromText(c.payDate), c.taxYear, c.code, c.school, c.scheduleFlag, c.augustDue).Text(),
+            c.expected);
 }
 
 // clang-format off
@@ -126,8 +125,8 @@ INSTANTIATE_TEST_SUITE_P(NoRule, GetCurrPenDateTest, testing::Values(
 
 TEST(GetNextPenDateTest, GivesTheEndOfTheFollowingPeriod) {
   struct Case {
-    const char* pay_date;
-    const char* tax_year;
+    const char* payDate;
+    const char* taxYear;
     const char* code;
     const char* expected;
   };
@@ -135,13 +134,13 @@ TEST(GetNextPenDateTest, GivesTheEndOfTheFollowingPeriod) {
                         Case{"11/02/2020", "2020", "T2", "11/30/2020"},  // after the moved Oct 31
                         Case{"01/03/2026", "2026", "C1", "03/02/2026"},  // after Feb 2; Feb 28 a Saturday
                         Case{"12/03/2025", "2025", "T1", ""}}) {         // no current period
-    EXPECT_EQ(GetNextPenDate(Date::FromText(c.pay_date), c.tax_year, c.code).Text(), c.expected) << c.code;
+    EXPECT_EQ(GetNextPenDate(Date::FromText(c.payDate), c.taxYear, c.code).Text(), c.expected) << c.code;
   }
 }
 
 TEST(GetTaxDueDateTest, GivesTheFirstDeadlineOfTheTaxYear) {
   struct Case {
-    const char* tax_year;
+    const char* taxYear;
     const char* code;
     const char* expected;
   };
@@ -153,7 +152,7 @@ TEST(GetTaxDueDateTest, GivesTheFirstDeadlineOfTheTaxYear) {
                         Case{"2023", "SH", "10/16/2023"},      // Oct 15 a Sunday
                         Case{"2023", "ABC", ""},               // nothing in characters 5-6
                         Case{"", "C1", ""}}) {                 // tax year 0 is no year
-    EXPECT_EQ(GetTaxDueDate(unread, c.tax_year, c.code).Text(), c.expected) << c.code << " " << c.tax_year;
+    EXPECT_EQ(GetTaxDueDate(unread, c.taxYear, c.code).Text(), c.expected) << c.code << " " << c.taxYear;
   }
 }
 

@@ -12,22 +12,22 @@ struct PenaltyCase {
   const char* why;
   const char* amount;
   const char* credit;
-  const char* pay_date;
+  const char* payDate;
   const char* swis;
-  const char* tax_year;
+  const char* taxYear;
   const char* code;
   const char* school;
   const char* cutoff;
-  const char* august_due;
+  const char* augustDue;
   const char* expected;
 };
 
 std::ostream& operator<<(std::ostream& os, const PenaltyCase& c) { return os << c.why; }
 
 // A base of 100.00 shows the rate in the penalty: 0.015 gives 1.50.
-PenaltyCase Base100(const char* why, const char* pay_date, const char* swis, const char* tax_year, const char* code,
+PenaltyCase Base100(const char* why, const char* payDate, const char* swis, const char* taxYear, const char* code,
                     const char* expected) {
-  return {why, "100.00", "0", pay_date, swis, tax_year, code, "", "", "", expected};
+  return {why, "100.00", "0", payDate, swis, taxYear, code, "", "", "", expected};
 }
 
 class CalcPenTest : public testing::TestWithParam<PenaltyCase> {};
@@ -35,8 +35,8 @@ class CalcPenTest : public testing::TestWithParam<PenaltyCase> {};
 TEST_P(CalcPenTest, ChargesTheRateOfTheCodesRule) {
   const PenaltyCase& c = GetParam();
   const Decimal penalty =
-      CalcPen(Decimal::Parse(c.amount).value(), Decimal::Parse(c.credit).value(), Date::FromText(c.pay_date), c.swis,
-              c.tax_year, c.code, c.school, Decimal(), Date::FromText(c.cutoff), c.august_due);
+      CalcPen(Decimal::Parse(c.amount).value(), Decimal::Parse(c.credit).value(), Date::FromText(c.payDate), c.swis,
+              c.taxYear, c.code, c.school, Decimal(), Date::FromText(c.cutoff), c.augustDue);
   EXPECT_EQ(penalty.ToFixed(2), c.expected);
 }
 

@@ -88,8 +88,8 @@ QStringList Column(const BillList& list, int column) {
 void Click(DeletePayWin* win, int id) { QTest::mouseClick(win->Button(id), Qt::LeftButton); }
 
 void Search(DeletePayWin* win, const QString& billNo, const QString& sbl) {
-  win->wsBillNo(billNo);
-  win->wsSBL(sbl);
+  win->BillNumberText(billNo);
+  win->SblText(sbl);
   Click(win, DeletePayWin::kSearchId);
 }
 
@@ -203,12 +203,12 @@ class DeletePayWinTest : public QObject {
     QCOMPARE(Column(*list, 0), (QStringList{"10", "15", "30"}));
     QCOMPARE(Column(*list, 4), (QStringList{"01/15/2026", "  ", "02/10/2026"}));
     QCOMPARE(Column(*list, 5), (QStringList{"100.00", "0.00", "101.00"}));
-    QCOMPARE(list->Bill_No(), qint64(10));  // the first listed is current right after a search
-    QCOMPARE(win->wsBillNo(), QStringLiteral(" "));
-    QCOMPARE(win->wsSBL(), QStringLiteral(" "));
+    QCOMPARE(list->CurrentBillNo(), qint64(10));  // the first listed is current right after a search
+    QCOMPARE(win->BillNumberText(), QStringLiteral(" "));
+    QCOMPARE(win->SblText(), QStringLiteral(" "));
 
     SelectRow(list, 2);
-    QCOMPARE(list->Bill_No(), qint64(30));
+    QCOMPARE(list->CurrentBillNo(), qint64(30));
     shell.platform.yesNoAnswers.push_back(true);
     Click(win, DeletePayWin::kDeleteId);
 
@@ -253,7 +253,7 @@ class DeletePayWinTest : public QObject {
     QCOMPARE(shell.extract.Text(30, "TotalTax"), std::string("101.00"));
     QVERIFY(shell.extract.IsNull(30, "BalDue"));
     QVERIFY(!QFile::exists(shell.extract.Folder().PavlonFile("DeletedPayments.csv")));
-    QCOMPARE(win->List()->Bill_No(), qint64(30));
+    QCOMPARE(win->List()->CurrentBillNo(), qint64(30));
     QVERIFY(DeleteEnabled(win));
   }
 
@@ -267,7 +267,7 @@ class DeletePayWinTest : public QObject {
     Search(win, " ", "12.34-1-5");  // 10 paid, 15 unpaid, 30 paid
     QVERIFY2(DeleteEnabled(win), "the first listed bill is paid");
     SelectRow(list, 1);
-    QCOMPARE(list->Bill_No(), qint64(15));
+    QCOMPARE(list->CurrentBillNo(), qint64(15));
     QVERIFY2(!DeleteEnabled(win), "an unpaid bill");
     SelectRow(list, 2);
     QVERIFY2(DeleteEnabled(win), "a paid bill again");

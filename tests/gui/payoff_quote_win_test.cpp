@@ -107,10 +107,10 @@ class PayoffQuoteWinTest : public QObject {
     PayoffQuoteWin* win = shell.OpenFromMenu();
     QVERIFY(win);
     win->AsOfEdit()->setDate(QDate(2026, 1, 31));
-    win->wsSBL(QStringLiteral(" 12.34-1-5 "));
+    win->SblText(QStringLiteral(" 12.34-1-5 "));
     QTest::mouseClick(win->SearchButton(), Qt::LeftButton);
     QCOMPARE(win->List()->Model().rowCount(), 2);
-    QCOMPARE(win->List()->Bill_No(), qint64(7));
+    QCOMPARE(win->List()->CurrentBillNo(), qint64(7));
     QCOMPARE(Breakdown(win), (QStringList{"100.00", "0.00", "0.00", "0.00", "100.00", "02/02/2026"}));
     QCOMPARE(win->ShownStatus(), QStringLiteral("Bill 7 is unpaid."));
     QVERIFY(win->PrintButton()->isEnabled());
@@ -119,7 +119,7 @@ class PayoffQuoteWinTest : public QObject {
     QCOMPARE(Breakdown(win), (QStringList{"100.00", "0.00", "0.00", "1.00", "101.00", "03/02/2026"}));
 
     SelectRow(win->List(), 1);
-    QCOMPARE(win->List()->Bill_No(), qint64(8));
+    QCOMPARE(win->List()->CurrentBillNo(), qint64(8));
     QCOMPARE(Breakdown(win), (QStringList{"40.00", "0.00", "0.00", "0.00", "0.00", ""}));
     QCOMPARE(win->ShownStatus(), QStringLiteral("Bill 8 is paid (01/15/2026); nothing more is due."));
     QVERIFY(shell.platform.messages.empty());
@@ -138,12 +138,12 @@ class PayoffQuoteWinTest : public QObject {
   void theBillNumberFindsItsBillAndAnEmptySearchClearsTheBreakdown() {
     Shell shell;
     PayoffQuoteWin* win = shell.OpenFromMenu();
-    win->wsBillNo(QStringLiteral("8"));
+    win->BillNumberText(QStringLiteral("8"));
     QTest::mouseClick(win->SearchButton(), Qt::LeftButton);
     QCOMPARE(win->List()->Model().rowCount(), 1);
     QCOMPARE(win->CurrentQuote()->bill.billNo, qint64(8));
-    win->wsBillNo(QString());
-    win->wsSBL(QStringLiteral("nowhere"));
+    win->BillNumberText(QString());
+    win->SblText(QStringLiteral("nowhere"));
     QTest::mouseClick(win->SearchButton(), Qt::LeftButton);
     QCOMPARE(win->List()->Model().rowCount(), 0);
     QVERIFY(!win->CurrentQuote());
@@ -186,7 +186,7 @@ class PayoffQuoteWinTest : public QObject {
     settings.close();
     PayoffQuoteWin* win = shell.OpenFromMenu();
     win->AsOfEdit()->setDate(QDate(2026, 2, 3));
-    win->wsBillNo(QStringLiteral("7"));
+    win->BillNumberText(QStringLiteral("7"));
     QTest::mouseClick(win->SearchButton(), Qt::LeftButton);
     const std::unique_ptr<QTextDocument> document = win->Document();
     QVERIFY(document);
@@ -210,7 +210,7 @@ class PayoffQuoteWinTest : public QObject {
   void withoutAnOfficeNameTheQuoteHasNoHeading() {
     Shell shell;
     PayoffQuoteWin* win = shell.OpenFromMenu();
-    win->wsBillNo(QStringLiteral("7"));
+    win->BillNumberText(QStringLiteral("7"));
     QTest::mouseClick(win->SearchButton(), Qt::LeftButton);
     QCOMPARE(win->OfficeName(), QString());
     QVERIFY(Words(*win->Document()).startsWith(QLatin1String("Payoff Quote as of")));
@@ -242,7 +242,7 @@ class PayoffQuoteWinTest : public QObject {
     connectTo(server.ConnectionString());
     QCOMPARE(field->text(), QStringLiteral("Server: postgres on this computer"));
     auto* win = new PayoffQuoteWin(window.Context());
-    win->wsBillNo(QStringLiteral("7"));
+    win->BillNumberText(QStringLiteral("7"));
 
     dropSession("SELECT pg_terminate_backend");
     QTest::mouseClick(win->SearchButton(), Qt::LeftButton);
@@ -268,7 +268,7 @@ class PayoffQuoteWinTest : public QObject {
   void aListReadOverAnotherConnectionIsEmptied() {
     Shell shell;
     PayoffQuoteWin* win = shell.OpenFromMenu();
-    win->wsBillNo(QStringLiteral("7"));
+    win->BillNumberText(QStringLiteral("7"));
     QTest::mouseClick(win->SearchButton(), Qt::LeftButton);
     QVERIFY(win->CurrentQuote());
     shell.platform.dataSourceAnswers.push_back(shell.extract.ConnectionString());
