@@ -43,7 +43,7 @@ enum Weekday : int {
 struct MonthDay {
   int month = 0;
   int day = 0;
-  constexpr bool IsSet() const { return month != 0; }
+  [[nodiscard]] constexpr bool IsSet() const { return month != 0; }
 };
 
 inline constexpr MonthDay kFeb15{2, 15}, kFeb16{2, 16}, kMar1{3, 1}, kMar15{3, 15}, kMar31{3, 31}, kApr15{4, 15},
@@ -67,10 +67,10 @@ struct DayTest {
   MonthDay boundary{};
   int weekday = kAnyWeekday;
 
-  // The boundary date is taken in `boundary_year`.
-  bool Holds(int mmdd, int64_t boundary_year) const {
+  // The boundary date is taken in `boundaryYear`.
+  [[nodiscard]] bool Holds(int mmdd, int64_t boundaryYear) const {
     if (mmdd < from || mmdd > to) return false;
-    return !boundary.IsSet() || WeekdayOf(boundary_year, boundary) == weekday;
+    return !boundary.IsSet() || WeekdayOf(boundaryYear, boundary) == weekday;
   }
 };
 

@@ -30,12 +30,13 @@ class BillListModel : public QAbstractTableModel {
   using QAbstractTableModel::QAbstractTableModel;
 
   void Bind(std::vector<BillRecord> rows);
-  const std::vector<BillRecord>& Rows() const { return rows_; }
+  [[nodiscard]] const std::vector<BillRecord>& Rows() const { return rows_; }
 
-  int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
-  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+  [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
+  [[nodiscard]] QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
+                                    int role = Qt::DisplayRole) const override;
 
  private:
   std::vector<BillRecord> rows_;
@@ -54,12 +55,12 @@ class BillList : public TemplateWindow {
 
   void Bind(std::vector<BillRecord> rows, ListSelection selection = ListSelection::FirstRow);
   // The bill of the selected line; nullopt when no line is selected (or the list is empty).
-  std::optional<BillRecord> CurrentBill() const;
+  [[nodiscard]] std::optional<BillRecord> CurrentBill() const;
   // The selected line's bill number; 0 when none is selected.
-  qint64 CurrentBillNo() const;
+  [[nodiscard]] qint64 CurrentBillNo() const;
 
-  QTableView* Browser() const { return browser_; }
-  const BillListModel& Model() const { return model_; }
+  [[nodiscard]] QTableView* Browser() const { return browser_; }
+  [[nodiscard]] const BillListModel& Model() const { return model_; }
 
  signals:
   // Another line, or none, is selected now.

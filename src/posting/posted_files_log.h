@@ -59,7 +59,7 @@ class PostedFilesLog {
   [[nodiscard]] QString Csv() const;
 
  private:
-  Done AppendToFile(const PostedFileEntry& entry) const;
+  [[nodiscard]] Done AppendToFile(const PostedFileEntry& entry) const;
   void ReleaseClaim();
 
   QString path_;

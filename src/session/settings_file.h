@@ -103,13 +103,14 @@ class SettingsFile {
   // Every setting of kSettingRows, read in one go.
   [[nodiscard]] OfficeSettings ReadAll() const;
   // The settings' `fields`, trimmed, in the order given.
-  Done WriteFields(const OfficeSettings& settings, std::initializer_list<QString OfficeSettings::*> fields) const;
+  [[nodiscard]] Done WriteFields(const OfficeSettings& settings,
+                                 std::initializer_list<QString OfficeSettings::*> fields) const;
   // A key of another section, as stored; empty when the file, section or key is missing.
   [[nodiscard]] QString ReadInSection(const char* section, const char* key) const;
   // Writes the keys in the order given; a failure names the file. A file whose
   // other content the rewrite could not keep whole (a NUL byte, a line that is no
   // setting, a key given twice) is left byte for byte as it was, and the failure says why.
-  Done Write(const std::vector<std::pair<const char*, QString>>& values) const;
+  [[nodiscard]] Done Write(const std::vector<std::pair<const char*, QString>>& values) const;
 
  private:
   ProgramFolder folder_;
