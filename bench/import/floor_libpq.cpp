@@ -129,13 +129,9 @@ int main(int argc, char** argv) {
     const int end = std::min(bills, first + static_cast<int>(kPipelineDepth));
     std::vector<Call> writes;
     for (int row = first; row < end; ++row) {
-      const ScheduleInputs inputs{Amount(unpaid, row, 4),
-                                  Amount(unpaid, row, 5),
-                                  Amount(unpaid, row, 6),
-                                  QString::fromStdString(Text(unpaid, row, 1)),
-                                  QString::fromStdString(Text(unpaid, row, 2)),
-                                  QString::fromStdString(Text(unpaid, row, 3)),
-                                  QString::fromStdString(Text(unpaid, row, 7))};
+      const ScheduleInputs inputs{Amount(unpaid, row, 4), Amount(unpaid, row, 5), Amount(unpaid, row, 6),
+                                  Text(unpaid, row, 1),   Text(unpaid, row, 2),   Text(unpaid, row, 3),
+                                  Text(unpaid, row, 7)};
       const PaymentSchedule s = ComputePaymentSchedule(inputs);
       writes.push_back({{s.balDue.ToFixed(2), s.dueDate.toStdString(), s.payDue1.ToFixed(2), s.dueDate1.toStdString(),
                          s.payDue2.ToFixed(2), s.dueDate2.toStdString(), Text(unpaid, row, 0)}});

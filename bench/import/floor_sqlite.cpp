@@ -99,13 +99,9 @@ std::vector<Schedule> PrecomputeSchedules(const char* extract) {
                                "where (Paid_Flag = ' ' OR Paid_Flag is null) ORDER BY rowid");
   std::vector<Schedule> schedules;
   while (sqlite3_step(read) == SQLITE_ROW) {
-    const ScheduleInputs inputs{ColumnAmount(read, 4),
-                                ColumnAmount(read, 5),
-                                ColumnAmount(read, 6),
-                                QString::fromStdString(ColumnText(read, 1)),
-                                QString::fromStdString(ColumnText(read, 2)),
-                                QString::fromStdString(ColumnText(read, 3)),
-                                QString::fromStdString(ColumnText(read, 7))};
+    const ScheduleInputs inputs{ColumnAmount(read, 4), ColumnAmount(read, 5), ColumnAmount(read, 6),
+                                ColumnText(read, 1),   ColumnText(read, 2),   ColumnText(read, 3),
+                                ColumnText(read, 7)};
     const PaymentSchedule s = ComputePaymentSchedule(inputs);
     schedules.push_back({sqlite3_column_int64(read, 0),
                          {s.balDue.Cents(), s.payDue1.Cents(), s.payDue2.Cents()},
