@@ -1,6 +1,7 @@
 // The import's floor on a PostgreSQL server: the same lookups, postings and
 // amount-due updates, with the same rules, issued through libpq as prepared
-// statements in pipeline mode, 1,000 to a pipeline, in one transaction.
+// statements in pipeline mode, 1,000 to a pipeline, in one transaction; each amount due
+// goes back to the row it was read from (its ctid), as the import writes it.
 // Usage: import_floor_libpq CONNINFO PAYMENT_FILE
 #include "bills/amount_due.h"
 #include "posting/payment_record.h"
@@ -88,14 +89,15 @@ int main(int argc, char** argv) {
   std::ifstream in(argv[2], std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
-  Prepare(db, "lookup", "Select BillAmt,Bill_No from ArlmYr where Bill_No = $1 OR SblPrt = $2");
+  Prepare(db, "lookup", "Select BillAmt from ArlmYr where Bill_No = $1");
+  Prepare(db, "lookup by SBL", "Select BillAmt from ArlmYr where SblPrt = $1");
   Prepare(db, "post",
           "UPDATE ARLMYR Set BillAmt = $1,Credit = $2,CreditNo = '  ',Penalty = $3,TotalTax = $4,Paid_Date = $5,"
           "Paid_Flag = $6,Post_Date = $5,Teller = 'LC',CashAmt = $4,BalDue = null,DueDate = '  ',"
           "PayDue1 = null,DueDate1 = '  ',PayDue2 = null,DueDate2 = '  ' WHERE Bill_no = $7");
   Prepare(db, "schedule",
           "UPDATE ARLMYR Set Paid_Flag = ' ',Teller = ' ',BalDue = $1,DueDate = $2,PayDue1 = $3,DueDate1 = $4,"
-          "PayDue2 = $5,DueDate2 = $6 WHERE Bill_No = $7");
+          "PayDue2 = $5,DueDate2 = $6 WHERE ctid = $7");
   Run(db, "BEGIN");
   std::vector<PaymentRecord> records;
   for (size_t at = 0; at + kPaymentRecordSize <= bytes.size(); at += kPaymentRecordSize)
@@ -103,21 +105,23 @@ int main(int argc, char** argv) {
   for (size_t first = 0; first < records.size(); first += kPipelineDepth) {
     const size_t end = std::min(records.size(), first + kPipelineDepth);
     std::vector<Call> lookups;
-    for (size_t i = first; i < end; ++i)
-      lookups.push_back({{std::to_string(records[i].billNo), records[i].sbl.toStdString()}});
+    for (size_t i = first; i < end; ++i) lookups.push_back({{std::to_string(records[i].billNo)}});
     std::vector<Call> posts;
+    std::vector<Call> bySbl;  // a bill found by its SBL alone is reported, never posted
     Pipeline(db, "lookup", lookups, [&](size_t i, const PGresult* found) {
       const PaymentRecord& r = records[first + i];
+      if (PQntuples(found) == 0 && !r.sbl.isEmpty()) bySbl.push_back({{r.sbl.toStdString()}});
       if (PQntuples(found) == 0 || !r.paid) return;
       const Decimal billAmt = Amount(found, 0, 0);
       const Decimal credit = r.webBillAmount < billAmt ? billAmt - r.webBillAmount : Decimal();
       posts.push_back({{billAmt.ToFixed(2), credit.ToFixed(2), r.penaltyPaid.ToFixed(2), r.TotalPaid().ToFixed(2),
                         r.paymentDate.toStdString(), r.PaidFlag().toStdString(), std::to_string(r.billNo)}});
     });
+    Pipeline(db, "lookup by SBL", bySbl, [](size_t, const PGresult*) {});
     Pipeline(db, "post", posts, [](size_t, const PGresult*) {});
   }
   PGresult* unpaid = PQexec(db,
-                            "Select Bill_No,FileKey,TaxYr,DescCode,BillAmt,Credit,Fees,SchoolCode from ArlmYr "
+                            "Select ctid,FileKey,TaxYr,DescCode,BillAmt,Credit,Fees,SchoolCode from ArlmYr "
                             "where Paid_Flag = ' ' OR Paid_Flag is null");
   if (PQresultStatus(unpaid) != PGRES_TUPLES_OK) Die(db, "unpaid bills");
   const int bills = PQntuples(unpaid);
@@ -125,13 +129,9 @@ int main(int argc, char** argv) {
     const int end = std::min(bills, first + static_cast<int>(kPipelineDepth));
     std::vector<Call> writes;
     for (int row = first; row < end; ++row) {
-      const ScheduleInputs inputs{Amount(unpaid, row, 4),
-                                  Amount(unpaid, row, 5),
-                                  Amount(unpaid, row, 6),
-                                  QString::fromStdString(Text(unpaid, row, 1)),
-                                  QString::fromStdString(Text(unpaid, row, 2)),
-                                  QString::fromStdString(Text(unpaid, row, 3)),
-                                  QString::fromStdString(Text(unpaid, row, 7))};
+      const ScheduleInputs inputs{Amount(unpaid, row, 4), Amount(unpaid, row, 5), Amount(unpaid, row, 6),
+                                  Text(unpaid, row, 1),   Text(unpaid, row, 2),   Text(unpaid, row, 3),
+                                  Text(unpaid, row, 7)};
       const PaymentSchedule s = ComputePaymentSchedule(inputs);
       writes.push_back({{s.balDue.ToFixed(2), s.dueDate.toStdString(), s.payDue1.ToFixed(2), s.dueDate1.toStdString(),
                          s.payDue2.ToFixed(2), s.dueDate2.toStdString(), Text(unpaid, row, 0)}});

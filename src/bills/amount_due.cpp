@@ -1,31 +1,39 @@
 #include "bills/amount_due.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace pavlon {
 
 namespace {
 
-// A bill's terms as the rules read them, with the texts their views point into;
-// made once per bill, so the three stages of the recalculation share them.
+// The municipality code: the first six characters of FileKey (a character of UTF-8 is
+// one lead byte and its continuation bytes).
+std::string_view District(std::string_view fileKey) {
+  int characters = 0;
+  for (size_t i = 0; i < fileKey.size(); ++i) {
+    const bool continuation = (static_cast<unsigned char>(fileKey[i]) & 0xC0) == 0x80;
+    if (!continuation && characters++ == 6) return fileKey.substr(0, i);
+  }
+  return fileKey;
+}
+
+// A bill's terms as the rules read them, viewing the bill's own texts; made once per
+// bill, so the three stages of the recalculation share them.
 class RuleTerms {
  public:
   explicit RuleTerms(const ScheduleInputs& bill)
-      : district_(bill.fileKey.left(6).toStdString()),
-        descCode_(bill.descCode.toStdString()),
-        schoolCode_(bill.schoolCode.toStdString()),
-        // The recalculation keeps the March-start schedule and the July 1 village due date for every bill.
+      :  // The recalculation keeps the March-start schedule and the July 1 village due date for every bill.
         terms_{.amount = bill.billAmt,
                .credit = bill.credit,
                .fees = bill.fees,
-               .district = district_,
-               .taxYear = FourDigitTaxYear(bill.taxYr.toStdString()),
-               .descCode = descCode_,
-               .schoolCode = schoolCode_,
+               .district = District(bill.fileKey),
+               .taxYear = FourDigitTaxYear(bill.taxYr),
+               .descCode = bill.descCode,
+               .schoolCode = bill.schoolCode,
                .augustDue = false,
                .februaryStartSchedule = false} {}
-  RuleTerms(const RuleTerms&) = delete;
-  RuleTerms& operator=(const RuleTerms&) = delete;
 
   [[nodiscard]] int TaxYear() const { return static_cast<int>(terms_.taxYear); }
   // Without a four-digit tax year no rule has a year to count from (read as the year 26, a day
@@ -36,9 +44,6 @@ class RuleTerms {
   }
 
  private:
-  std::string district_;
-  std::string descCode_;
-  std::string schoolCode_;
   BillTerms terms_;
 };
 
@@ -47,7 +52,13 @@ class RuleTerms {
 AmountDue AmountDueOn(const ScheduleInputs& bill, const Date& asOf) { return RuleTerms(bill).On(asOf); }
 
 ScheduleInputs ScheduleInputsOf(const BillRecord& bill) {
-  return {bill.billAmt, bill.credit, Decimal(), bill.fileKey, bill.taxYr, bill.descCode, bill.schoolCode};
+  return {bill.billAmt,
+          bill.credit,
+          Decimal(),
+          bill.fileKey.toStdString(),
+          bill.taxYr.toStdString(),
+          bill.descCode.toStdString(),
+          bill.schoolCode.toStdString()};
 }
 
 ScheduleValues ComputeScheduleValues(const ScheduleInputs& bill) {
@@ -67,12 +78,34 @@ PaymentSchedule ScheduleValues::Texts() const {
           amountDue[2], DueDateText(dueDate[2])};
 }
 
+ScheduleWrite ScheduleValues::Write(RowKey row, qint64 billNo) const {
+  ScheduleWrite write{row, billNo, amountDue, {}};
+  for (size_t stage = 0; stage < dueDate.size(); ++stage) DueDateChars(dueDate[stage], write.dueDate[stage]);
+  return write;
+}
+
 PaymentSchedule ComputePaymentSchedule(const ScheduleInputs& bill) { return ComputeScheduleValues(bill).Texts(); }
 
+void DueDateChars(const Date& date, std::array<char, 8>& text) {
+  if (date.IsEmpty()) {
+    std::copy_n(kNoDueDateText, text.size(), text.begin());
+    return;
+  }
+  const auto twoDigits = [](int value, char* at) {
+    at[0] = static_cast<char>('0' + value / 10 % 10);
+    at[1] = static_cast<char>('0' + value % 10);
+  };
+  twoDigits(date.Month(), &text[0]);
+  text[2] = '/';
+  twoDigits(date.Day(), &text[3]);
+  text[5] = '/';
+  twoDigits(date.Year() % 100, &text[6]);
+}
+
 QString DueDateText(const Date& date) {
-  if (date.IsEmpty()) return QString::fromLatin1(kNoDueDateText);
-  const std::string text = date.Text();  // mm/dd/yyyy
-  return QString::fromStdString(text.substr(0, 6) + text.substr(8, 2));
+  std::array<char, 8> text;
+  DueDateChars(date, text);
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace pavlon

@@ -28,17 +28,20 @@ namespace pavlon {
 // whole BillAmt.
 [[nodiscard]] PaymentSchedule ComputePaymentSchedule(const ScheduleInputs& bill);
 
-// The same schedule as values, without texts: what the recalculation holds for
-// every unpaid bill between reading the table and writing it back.
+// The same schedule as values, without texts.
 struct ScheduleValues {
   std::array<Decimal, 3> amountDue;
   std::array<Date, 3> dueDate;
 
   [[nodiscard]] PaymentSchedule Texts() const;
+  // What the recalculation writes into row `row` of bill `billNo`.
+  [[nodiscard]] ScheduleWrite Write(RowKey row, qint64 billNo) const;
 };
 [[nodiscard]] ScheduleValues ComputeScheduleValues(const ScheduleInputs& bill);
 
 // A due date as the bill table stores it: "mm/dd/yy", or eight blanks when the calendar gives no date.
 [[nodiscard]] QString DueDateText(const Date& date);
+// The same eight characters into `text`, for the recalculation, which writes them for every unpaid bill.
+void DueDateChars(const Date& date, std::array<char, 8>& text);
 
 }  // namespace pavlon

@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
+#include <string>
 
 namespace pavlon {
 
@@ -33,15 +35,17 @@ struct PaymentPosting {
 // databases by the bill number.
 using RowKey = std::int64_t;
 
-// What the amount-due rules read from a bill.
+// What the amount-due rules read from a bill. The texts are UTF-8 and short: the
+// recalculation reads them for every unpaid bill into the same strings, page after
+// page, without allocating.
 struct ScheduleInputs {
   Decimal billAmt;
   Decimal credit;
-  Decimal fees;
-  QString fileKey;
-  QString taxYr;
-  QString descCode;
-  QString schoolCode;
+  Decimal fees;  // no rule reads them; the recalculation and the quote leave them 0.00
+  std::string fileKey;
+  std::string taxYr;
+  std::string descCode;
+  std::string schoolCode;
 };
 
 // An unpaid bill as the recalculation reads it: the row its schedule goes back to, and what the rules read.
@@ -61,11 +65,15 @@ struct PaymentSchedule {
   QString dueDate2;
 };
 
-// A fresh schedule for one row of the recalculation; `billNo` names the bill in an error.
+// A fresh schedule for one row of the recalculation, as the row stores it: what the bill owes
+// by the end of each of its three penalty periods, and the last day of each ("mm/dd/yy", or
+// eight blanks), kept without a QString since the recalculation writes one for every unpaid
+// bill. `billNo` names the bill in an error.
 struct ScheduleWrite {
   RowKey row = 0;
   qint64 billNo = 0;
-  PaymentSchedule schedule;
+  std::array<Decimal, 3> amountDue;
+  std::array<std::array<char, 8>, 3> dueDate;
 };
 
 // A bill as the delete-payment list and the payment deletion see it.

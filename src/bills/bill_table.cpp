@@ -102,6 +102,19 @@ std::vector<Parameter> ScheduleThen(std::initializer_list<Parameter> more) {
   return kinds;
 }
 
+// A fresh schedule's six columns from parameter `first` on, as BindSchedule orders them, bound
+// from the values without a QString: the recalculation binds one for every unpaid bill.
+void BindScheduleWrite(OdbcStatement& statement, int first, const ScheduleWrite& write) {
+  for (size_t stage = 0; stage < write.amountDue.size(); ++stage) {
+    const int at = first + 2 * static_cast<int>(stage);
+    statement.SetDecimalText(at, AmountText(write.amountDue[stage]));
+    statement.SetAsciiText(at + 1, std::string_view(write.dueDate[stage].data(), write.dueDate[stage].size()));
+  }
+}
+const std::vector<Parameter> kScheduleValueKinds = {Parameter::kDecimalText, Parameter::kAsciiText,
+                                                    Parameter::kDecimalText, Parameter::kAsciiText,
+                                                    Parameter::kDecimalText, Parameter::kAsciiText};
+
 // A posting's ten values from parameter `first` on, in the order of the posting statement's columns.
 void BindPosting(OdbcStatement& statement, int first, const PaymentPosting& p) {
   statement.SetDecimalText(first, AmountText(p.billAmt));
@@ -368,10 +381,11 @@ QString BillTable::StatementText(Statement statement, int rows, std::vector<Para
             .arg(fixedColumns);
       }
       const QString row = QStringLiteral("(%1,%1,?,%1,%1,?,?,?,%1,CAST(? AS BIGINT))").arg(QLatin1String(kAmountValue));
-      return QStringLiteral("UPDATE ARLMYR Set %1,%2 FROM (VALUES %3) AS v WHERE ARLMYR.Bill_no = v.column10")
-          .arg(SetFromValues({"BillAmt", "Credit", "CreditNo", "Penalty", "TotalTax", "Paid_Date", "Paid_Flag",
-                              "Post_Date", "CashAmt"}),
-               fixedColumns, Listed(row, rows));
+      return BatchedWrite(
+          QStringLiteral("UPDATE ARLMYR Set %1,%2 FROM (VALUES %3) AS v WHERE ARLMYR.Bill_no = v.column10")
+              .arg(SetFromValues({"BillAmt", "Credit", "CreditNo", "Penalty", "TotalTax", "Paid_Date", "Paid_Flag",
+                                  "Post_Date", "CashAmt"}),
+                   fixedColumns, Listed(row, rows)));
     }
     case Statement::kReadUnpaidBills: {
       const RowIdentitySql& identity = IdentitySql();
@@ -383,13 +397,15 @@ QString BillTable::StatementText(Statement statement, int rows, std::vector<Para
         parameters = {Parameter::kText, Parameter::kText};
       }
       return QStringLiteral(
-                 "Select %1,Bill_No,FileKey,TaxYr,DescCode,BillAmt,Credit,Fees,SchoolCode "
+                 "Select %1,Bill_No,FileKey,TaxYr,DescCode,BillAmt,Credit,SchoolCode "
                  "from ArlmYr where (Paid_Flag = ' ' OR Paid_Flag is null)%2")
           .arg(QLatin1String(identity.column), condition);
     }
     case Statement::kWriteSchedules: {
       const RowIdentitySql& identity = IdentitySql();
-      parameters = Repeated(ScheduleThen({identity.keyIsText ? Parameter::kText : Parameter::kWhole}), rows);
+      std::vector<Parameter> row = kScheduleValueKinds;
+      row.push_back(identity.keyIsText ? Parameter::kText : Parameter::kWhole);
+      parameters = Repeated(row, rows);
       const QString unpaid = QStringLiteral("(Paid_Flag = ' ' OR Paid_Flag is null)");
       const QString key = QLatin1String(identity.column);
       if (!WritesInBatches()) {
@@ -398,13 +414,12 @@ QString BillTable::StatementText(Statement statement, int rows, std::vector<Para
                    "PayDue1 = ?,DueDate1 = ?,PayDue2 = ?,DueDate2 = ? WHERE %1 = %2 AND %3")
             .arg(key, QLatin1String(identity.keyValue), unpaid);
       }
-      const QString row =
+      const QString values =
           QStringLiteral("(%1,?,%1,?,%1,?,%2)").arg(QLatin1String(kAmountValue), QLatin1String(identity.keyValue));
-      return QStringLiteral(
-                 "UPDATE ARLMYR Set Paid_Flag = ' ',Teller = ' ',%1 FROM (VALUES %2) AS v "
-                 "WHERE ARLMYR.%3 = v.column7 AND %4")
-          .arg(SetFromValues({"BalDue", "DueDate", "PayDue1", "DueDate1", "PayDue2", "DueDate2"}), Listed(row, rows),
-               key, unpaid);
+      return BatchedWrite(QStringLiteral("UPDATE ARLMYR Set Paid_Flag = ' ',Teller = ' ',%1 FROM (VALUES %2) AS v "
+                                         "WHERE ARLMYR.%3 = v.column7 AND %4")
+                              .arg(SetFromValues({"BalDue", "DueDate", "PayDue1", "DueDate1", "PayDue2", "DueDate2"}),
+                                   Listed(values, rows), key, unpaid));
     }
     case Statement::kSearchBillsByNumberOrSbl:
       parameters = {Parameter::kWhole, Parameter::kText};
@@ -453,6 +468,13 @@ QString BillTable::StatementText(Statement statement, int rows, std::vector<Para
 }
 
 bool BillTable::WritesInBatches() { return IdentitySql().batched; }
+
+bool BillTable::CountsReturnedRows() { return IsSqlite(); }
+
+QString BillTable::BatchedWrite(const QString& update) {
+  if (!CountsReturnedRows()) return update;
+  return QStringLiteral("WITH w_ AS (SELECT 1) %1 RETURNING 1").arg(update);
+}
 
 void BillTable::Run(OdbcStatement& statement) {
   Patiently([&] { statement.Execute(); });
@@ -745,26 +767,32 @@ void BillTable::StartUnpaidPages(UnpaidBillPages& pages) {
 
 void BillTable::ReadUnpaidRows(OdbcStatement& query, std::vector<UnpaidBill>& page) {
   const bool keyIsText = IdentitySql().keyIsText;
+  // The page's bills of the last page are filled again: their strings keep their room.
+  size_t read = 0;
   ReadRows(query, [&](OdbcStatement& row) {
-    UnpaidBill& b = page.emplace_back();
+    UnpaidBill& b = read < page.size() ? page[read] : page.emplace_back();
+    ++read;
     b.row = keyIsText ? PackedCtid(row.Text(0)) : row.Whole(0);
     b.billNo = row.Whole(1);
-    b.terms.fileKey = row.Text(2);
-    b.terms.taxYr = row.Text(3);
-    b.terms.descCode = row.Text(4);
+    row.TextInto(2, b.terms.fileKey);
+    row.TextInto(3, b.terms.taxYr);
+    row.TextInto(4, b.terms.descCode);
     b.terms.billAmt = Amount(row, 5);
     b.terms.credit = Amount(row, 6);
-    b.terms.fees = Amount(row, 7);
-    b.terms.schoolCode = row.Text(8);
+    b.terms.fees = Decimal();  // no rule reads them
+    row.TextInto(7, b.terms.schoolCode);
     return true;
   });
+  page.resize(read);
 }
 
 void BillTable::ReadUnpaidPage(UnpaidBillPages& pages, std::vector<UnpaidBill>& page) {
-  page.clear();
   try {
     if (!pages.started_) StartUnpaidPages(pages);
-    if (pages.atEnd_) return;
+    if (pages.atEnd_) {
+      page.clear();
+      return;
+    }
     OdbcStatement& query = Prepared(Statement::kReadUnpaidBills);
     switch (IdentitySql().pageParameters) {
       case 1:
@@ -798,7 +826,7 @@ int BillTable::WriteSchedules(std::span<const ScheduleWrite> writes) {
   const bool keyIsText = IdentitySql().keyIsText;
   const auto bind = [&](OdbcStatement& query, size_t row, int first) {
     const ScheduleWrite& write = writes[row];
-    BindSchedule(query, first, write.schedule);
+    BindScheduleWrite(query, first, write);
     if (keyIsText) {
       query.SetText(first + kScheduleParameters, CtidText(write.row));
     } else {
@@ -820,8 +848,15 @@ int BillTable::WriteRows(Statement statement, const RowWriter& writer) {
       OdbcStatement& query = Prepared(statement, static_cast<int>(count));
       const int rowParameters = static_cast<int>(query.ParameterCount() / count);
       for (; bound < count; ++bound) writer.bind(query, first + bound, static_cast<int>(bound) * rowParameters);
-      Run(query);
-      changed += static_cast<int>(query.RowsAffected());
+      if (CountsReturnedRows()) {
+        ReadRows(query, [&](OdbcStatement&) {
+          ++changed;
+          return true;
+        });
+      } else {
+        Run(query);
+        changed += static_cast<int>(query.RowsAffected());
+      }
     } catch (const DatabaseError& error) {
       // A value that cannot be bound names its own bill; a statement the database refuses names its bills.
       const QString bills =

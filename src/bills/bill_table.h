@@ -189,6 +189,13 @@ class BillTable {
   // The writes of a batch go as one statement per kBillsPerStatement or kSchedulesPerStatement rows where
   // the database takes an UPDATE ... FROM (VALUES ...) (SQLite, PostgreSQL), else one statement per row.
   [[nodiscard]] bool WritesInBatches();
+  // On SQLite a batched write starts with a WITH clause and ends with RETURNING, and its rows changed are
+  // the rows it returns: the SQLite ODBC driver keeps a statement compiled only when it takes it for a
+  // query (one that starts with SELECT, WITH, PRAGMA or EXPLAIN) and compiles any other again on every
+  // run, which for a write of a thousand rows costs more than the write; such a query's SQLRowCount
+  // counts nothing.
+  [[nodiscard]] bool CountsReturnedRows();
+  [[nodiscard]] QString BatchedWrite(const QString& update);
   // The rows of one batched write: how many, how many to a statement where the database takes batches,
   // the error's words ("Cannot ... of %1", %1 naming the bills), how a row's values are bound from a
   // parameter on, and the bill number of a row.

@@ -100,7 +100,7 @@ void OdbcStatement::Bind(int index) {
     valueType = SQL_C_WCHAR;
     sqlType = SQL_WVARCHAR;
     columnSize = p.buffer.size() / sizeof(SQLWCHAR);
-  } else if (p.kind == Parameter::kDecimalText) {
+  } else if (p.kind == Parameter::kDecimalText || p.kind == Parameter::kAsciiText) {
     valueType = SQL_C_CHAR;
     sqlType = SQL_VARCHAR;
     columnSize = p.buffer.size();
@@ -135,6 +135,8 @@ void OdbcStatement::SetUtf16(int index, const char16_t* text, size_t length) {
 void OdbcStatement::SetNull(int index) { parameters_[static_cast<size_t>(index)].length = SQL_NULL_DATA; }
 
 void OdbcStatement::SetDecimalText(int index, std::string_view text) { SetBytes(index, text.data(), text.size()); }
+
+void OdbcStatement::SetAsciiText(int index, std::string_view text) { SetBytes(index, text.data(), text.size()); }
 
 void OdbcStatement::SetWhole(int index, std::int64_t value) {
   const SQLBIGINT whole = value;
@@ -201,6 +203,18 @@ QString OdbcStatement::Text(int column) {
   const std::string bytes = ReadBytes(column, SQL_C_WCHAR, sizeof(SQLWCHAR));
   return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data()),
                             static_cast<qsizetype>(bytes.size() / sizeof(char16_t)));
+}
+
+void OdbcStatement::TextInto(int column, std::string& utf8) {
+  ReadBytesInto(column, SQL_C_WCHAR, sizeof(SQLWCHAR), utf16Read_);
+  const auto* units = reinterpret_cast<const char16_t*>(utf16Read_.data());
+  const size_t count = utf16Read_.size() / sizeof(char16_t);
+  utf8.clear();
+  if (std::all_of(units, units + count, [](char16_t unit) { return unit < 0x80; })) {
+    for (size_t i = 0; i < count; ++i) utf8.push_back(static_cast<char>(units[i]));
+  } else {
+    utf8 = QString::fromUtf16(units, static_cast<qsizetype>(count)).toStdString();
+  }
 }
 
 std::string OdbcStatement::DecimalText(int column) { return ReadBytes(column, SQL_C_CHAR, 1); }

@@ -31,6 +31,7 @@ class OdbcStatement {
     kText,         // a QString, passed as UTF-16 so that the drivers convert it whatever the locale;
                    // a null QString is NULL, an empty one the empty text
     kDecimalText,  // ASCII digits such as "1234.50", which the database converts to its decimal column
+    kAsciiText,    // a text of ASCII characters, such as a date "01/31/26", bound as it is
     kWhole,        // a 64-bit integer
   };
 
@@ -46,6 +47,7 @@ class OdbcStatement {
   // SQL NULL, whatever the parameter's kind.
   void SetNull(int index);
   void SetDecimalText(int index, std::string_view text);
+  void SetAsciiText(int index, std::string_view text);
   void SetWhole(int index, std::int64_t value);
 
   [[nodiscard]] size_t ParameterCount() const { return parameters_.size(); }
@@ -60,6 +62,9 @@ class OdbcStatement {
   [[nodiscard]] QString Text(int column);
   [[nodiscard]] std::string DecimalText(int column);  // the value as the driver writes it in ASCII ("0.1", "1.0e-06")
   [[nodiscard]] std::int64_t Whole(int column);
+  // The column's text into `utf8`, whose room serves the next value; NULL reads as empty. For
+  // the passes that read texts of every bill and keep them only until the next page.
+  void TextInto(int column, std::string& utf8);
   // The column's value into `into`, whose room serves the next value: UTF-16 (native order) or, for
   // numbers, the driver's ASCII. False for NULL. For the copies, which read many values and keep none.
   [[nodiscard]] bool ReadInto(int column, bool utf16, std::string& into);
@@ -85,6 +90,7 @@ class OdbcStatement {
 
   void* statement_ = nullptr;  // SQLHSTMT
   bool lastWasNull_ = false;
+  std::string utf16Read_;  // TextInto's UTF-16 as read, before it becomes UTF-8
   std::vector<BoundParameter> parameters_;
 };
 

@@ -92,6 +92,8 @@ ImportOutcome PaymentImport::Run(const QString& fileName) {
   fileName_ = fileName;
   quietForThisFile_ = false;
   heldMessages_.clear();
+  pendingStatus_.reset();
+  statusShownAt_ = {};
   try {
     PostFile(fileName, outcome);
     RecalculateUnpaidBills();
@@ -170,6 +172,7 @@ void PaymentImport::PostRecords(FileNew& file, std::string record, ImportOutcome
 
 void PaymentImport::CommitBatch(std::optional<BillTable::Transaction>& batch, qint64 settled, ImportOutcome& outcome) {
   batch->Commit();
+  ShowPendingStatus();
   batch.reset();
   outcome.committedRecords = settled;
   std::vector<HeldMessage> messages;
@@ -288,8 +291,20 @@ void PaymentImport::Settle(const RecordOutcome& outcome, const LoadTotals& total
   observer_->RecordSettled(outcome);
   // The short piece at the end is no record: the count stops at the last whole one.
   if (outcome.fate == RecordFate::kIncomplete) return;
-  platform_.ShowStatus(StatusText(outcome.record, totals.recordEstimate, outcome.billText));
+  ShowRecordStatus(outcome.record, totals.recordEstimate, outcome.billText);
   CheckKeepGoing(ImportPhase::kPosting, outcome.record, totals.recordEstimate);
+}
+
+void PaymentImport::ShowRecordStatus(qint64 record, qint64 recordEstimate, const QString& billText) {
+  pendingStatus_ = RecordStatus{record, recordEstimate, billText};
+  if (std::chrono::steady_clock::now() - statusShownAt_ >= kStatusEvery) ShowPendingStatus();
+}
+
+void PaymentImport::ShowPendingStatus() {
+  if (!pendingStatus_) return;
+  platform_.ShowStatus(StatusText(pendingStatus_->record, pendingStatus_->recordEstimate, pendingStatus_->billText));
+  pendingStatus_.reset();
+  statusShownAt_ = std::chrono::steady_clock::now();
 }
 
 void PaymentImport::ShowRecordMessage(const QString& caption, const QString& text) {
@@ -322,7 +337,7 @@ qint64 PaymentImport::RecalculateUnpaidBills() {
       table_.ReadUnpaidPage(pages, page);
       writes.clear();
       for (const UnpaidBill& bill : page)
-        writes.push_back({bill.row, bill.billNo, ComputeScheduleValues(bill.terms).Texts()});
+        writes.push_back(ComputeScheduleValues(bill.terms).Write(bill.row, bill.billNo));
       rewritten += table_.WriteSchedules(writes);
       done += static_cast<qint64>(page.size());
       inBatch += static_cast<qint64>(page.size());

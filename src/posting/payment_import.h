@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -92,6 +93,10 @@ class PaymentImport {
   // waits on a person, and must hold no lock another clerk waits for. Cancel, clicked between
   // boxes, ends the run.
   void CommitBatch(std::optional<BillTable::Transaction>& batch, qint64 settled, ImportOutcome& outcome);
+  // The status line names the record settled last, at most once per kStatusEvery: a line per
+  // record would cost the window more than the posting. A commit shows the latest.
+  void ShowRecordStatus(qint64 record, qint64 recordEstimate, const QString& billText);
+  void ShowPendingStatus();
   // A record's message, unless the user asked for no more of them for this file.
   void ShowRecordMessage(const QString& caption, const QString& text);
   // Stops the run when the observer asks it to.
@@ -111,6 +116,14 @@ class PaymentImport {
     bool offersSilence;  // a message that may come for every record of the file
   };
   std::vector<HeldMessage> heldMessages_;
+  struct RecordStatus {
+    qint64 record;
+    qint64 recordEstimate;
+    QString billText;
+  };
+  std::optional<RecordStatus> pendingStatus_;  // not shown yet
+  std::chrono::steady_clock::time_point statusShownAt_{};
+  static constexpr std::chrono::milliseconds kStatusEvery{250};
 };
 
 // The text of the load-totals box, lines ended by line feed then carriage return.
