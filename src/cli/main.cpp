@@ -445,6 +445,14 @@ int Summary(const QStringList& rest) {
   return RunSummaryCommand(connection.Database(), *asOf, std::cout, std::cerr);
 }
 
+// The steps of a transfer, one a line, so that a script's log shows how far it got.
+class StepsOnStandardError : public TransferObserver {
+ public:
+  void StepBegun(TransferPhase /*phase*/, const QString& step) override {
+    std::fprintf(stderr, "%s\n", step.toLocal8Bit().constData());
+  }
+};
+
 int ReportTransfer(const TransferResult& result) {
   for (const QString& step : result.done) std::printf("%s\n", step.toLocal8Bit().constData());
   if (!result.warning.isEmpty()) std::fprintf(stderr, "warning: %s\n", result.warning.toLocal8Bit().constData());
@@ -490,8 +498,7 @@ int Transfer(const QStringList& rest, bool newYear) {
   if (!secure.isNull()) context.cSecure = secure;
   if (args.IsSet(QStringLiteral("ca-file"))) context.cCAFile = args.Value(QStringLiteral("ca-file"));
   const FtpSecurity security = SecurityFromSettings(context.cSecure, context.cCAFile, context.cHostKey);
-  TransferObserver observer;
-  observer.step = [](const QString& step) { std::fprintf(stderr, "%s\n", step.toLocal8Bit().constData()); };
+  StepsOnStandardError observer;
   const QString source = DataSource(args, context.Settings());
   if (newYear) {
     return ReportTransfer(DownloadNewYear({{context.cIP, *port, context.cDnldName, context.cDnldWord, security},
@@ -499,13 +506,13 @@ int Transfer(const QStringList& rest, bool newYear) {
                                            context.ExtractPath(),
                                            *year,
                                            source},
-                                          {}, observer));
+                                          {}, &observer));
   }
   return ReportTransfer(UploadExtract({{context.cIP, *port, context.cUserName, context.cPassword, security},
                                        context.cTaxInfo,
                                        context.ExtractPath(),
                                        source},
-                                      {}, observer));
+                                      {}, &observer));
 }
 
 int ServerLoad(const QStringList& rest) {
