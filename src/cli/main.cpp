@@ -463,6 +463,14 @@ int Summary(const QStringList& rest) {
   return RunSummaryCommand(connection.Database(), *asOf, std::cout, std::cerr);
 }
 
+// The steps of a transfer, one a line, so that a script's log shows how far it got.
+class StepsOnStandardError : public TransferObserver {
+ public:
+  void StepBegun(TransferPhase /*phase*/, const QString& step) override {
+    std::fprintf(stderr, "%s\n", step.toLocal8Bit().constData());
+  }
+};
+
 int ReportTransfer(const TransferResult& result) {
   for (const QString& step : result.done) std::printf("%s\n", step.toLocal8Bit().constData());
   if (!result.warning.isEmpty()) std::fprintf(stderr, "warning: %s\n", result.warning.toLocal8Bit().constData());
@@ -509,8 +517,7 @@ int Transfer(const QStringList& rest, bool newYear) {
   if (args.IsSet(QStringLiteral("ca-file"))) context.settings.caFile = args.Value(QStringLiteral("ca-file"));
   const FtpSecurity security =
       SecurityFromSettings(context.settings.secure, context.settings.caFile, context.settings.hostKey);
-  TransferObserver observer;
-  observer.step = [](const QString& step) { std::fprintf(stderr, "%s\n", step.toLocal8Bit().constData()); };
+  StepsOnStandardError observer;
   const QString source = DataSource(args, context.SavedSettings());
   if (newYear) {
     return ReportTransfer(DownloadNewYear({{context.settings.webServer, *port, context.settings.downloadUser,
@@ -519,14 +526,14 @@ int Transfer(const QStringList& rest, bool newYear) {
                                            context.ExtractPath(),
                                            *year,
                                            source},
-                                          {}, observer));
+                                          {}, &observer));
   }
   return ReportTransfer(UploadExtract(
       {{context.settings.webServer, *port, context.settings.uploadUser, context.settings.uploadPassword, security},
        context.settings.extractName,
        context.ExtractPath(),
        source},
-      {}, observer));
+      {}, &observer));
 }
 
 int ServerLoad(const QStringList& rest) {

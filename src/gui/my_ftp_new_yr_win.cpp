@@ -57,7 +57,7 @@ void MyFTPNewYrWin::PushButton1() {
   owner_.SaveParameters();
   const NewYearRequest request{Account(), owner_.settings.extractName, owner_.ExtractPath(), CalendarYear(),
                                BillsSource()};
-  RunTransfer([&](const TransferObserver& observer) { return DownloadNewYear(request, settings_.options, observer); });
+  RunTransfer([&](TransferObserver& observer) { return DownloadNewYear(request, settings_.options, &observer); });
 }
 
 QString MyFTPNewYrWin::SuccessText(const TransferResult& result) const {

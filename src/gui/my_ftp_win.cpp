@@ -1,5 +1,6 @@
 #include "gui/my_ftp_win.h"
 
+#include "gui/background_work.h"
 #include "transfer/extract_upload.h"
 
 #include "db/database_connection.h"
@@ -28,6 +29,32 @@ QString WhatToCheck(TransferFailure failure) {
     case TransferFailure::kOther: break;
   }
   return QStringLiteral("The file name, the Web Site IP and the accounts are under File > Set Up.");
+}
+
+// What a transfer on the worker thread tells the progress dialog and the status bar.
+class TransferWatch : public TransferObserver, public ProgressWatch {
+ public:
+  // Where the steps go besides the dialog; set on the worker thread before the transfer starts.
+  void SetStatusLine(PlatformServices& platform) { statusLine_ = &platform; }
+
+  void StepBegun(TransferPhase phase, const QString& step) override {
+    SetStep(step, phase != TransferPhase::kPuttingInPlace);
+    if (statusLine_) statusLine_->ShowStatus(step);
+  }
+  [[nodiscard]] bool KeepGoing(TransferPhase /*phase*/, qint64 done, qint64 total) override {
+    SetCount(done, total);
+    return !CancelAsked();
+  }
+
+ private:
+  PlatformServices* statusLine_ = nullptr;
+};
+
+// The step, and the bytes moved once there are any: "12.0 KB of 20.5 KB".
+QString TransferProgressText(const ProgressWatch::Snapshot& now) {
+  if (now.done <= 0 && now.total <= 0) return now.step;
+  const QString of = now.total > 0 ? QStringLiteral(" of %1").arg(TransferSizeText(now.total)) : QString();
+  return QStringLiteral("%1\n%2%3").arg(now.step, TransferSizeText(now.done), of);
 }
 
 }  // namespace
@@ -117,21 +144,19 @@ FtpAccount MyFTPwin::Account() const {
           SecurityFromSettings(owner_.settings.secure, owner_.settings.caFile, owner_.settings.hostKey)};
 }
 
-void MyFTPwin::RunTransfer(const std::function<TransferResult(const TransferObserver&)>& transfer) {
-  PlatformServices& platform = owner_.Platform();
+void MyFTPwin::RunTransfer(const std::function<TransferResult(TransferObserver&)>& transfer) {
+  // The extract may be replaced or sent: the shell's connection lets go of it meanwhile.
   if (owner_.oConn) owner_.oConn->Disconnect();
-  platform.SetWaitPointer(true);
-  TransferObserver observer;
-  observer.step = [&platform](const QString& step) { platform.ShowStatus(step); };
-  observer.progress = [&platform, this](qint64 done, qint64 total) {
-    platform.ShowStatus(QStringLiteral("%1: %2 of %3 bytes").arg(hFileName().trimmed()).arg(done).arg(total));
-    return true;
-  };
+  const QString file = hFileName().trimmed();
+  TransferWatch watch;
+  const BackgroundWork work{this, windowTitle(), QStringLiteral("transferProgress"), TransferProgressText};
   {
-    const RunningWork running(owner_, {QStringLiteral("The transfer of %1").arg(hFileName().trimmed()), {}});
-    lastResult_ = transfer(observer);
+    const RunningWork running(owner_, {QStringLiteral("The transfer of %1").arg(file), [&watch] { watch.Cancel(); }});
+    RunInBackground(work, owner_.Platform(), watch, [&](PlatformServices& workerPlatform) {
+      watch.SetStatusLine(workerPlatform);
+      lastResult_ = transfer(watch);
+    });
   }
-  platform.SetWaitPointer(false);
   Report(lastResult_);
   owner_.SetConnection();
   EndWindow();
@@ -146,6 +171,12 @@ void MyFTPwin::Report(const TransferResult& result) {
     if (!result.warning.isEmpty()) text += QStringLiteral("\n\n") + Sentence(result.warning);
     platform.ShowMessage(result.caption, text,
                          result.warning.isEmpty() ? MessageIcon::Information : MessageIcon::Exclamation);
+    return;
+  }
+  // Stopped at the user's word: the engine's text says what the files hold, and there is nothing to put right.
+  if (result.error == FtpError::kCancelled) {
+    platform.ShowStatus(result.text);
+    platform.ShowMessage(result.caption, result.text, MessageIcon::Information);
     return;
   }
   const QString headline = TransferFailureHeadline(result);
@@ -171,7 +202,7 @@ void MyFTPwin::PushButton1() {
   owner_.settings.uploadPassword = hPassword();
   owner_.SaveParameters();
   const UploadRequest request{Account(), owner_.settings.extractName, owner_.ExtractPath(), BillsSource()};
-  RunTransfer([&](const TransferObserver& observer) { return UploadExtract(request, settings_.options, observer); });
+  RunTransfer([&](TransferObserver& observer) { return UploadExtract(request, settings_.options, &observer); });
 }
 
 }  // namespace pavlon

@@ -60,8 +60,9 @@ class MyFTPwin : public TemplateWindow {
   // Fills a main-window field from the settings file when it is blank, then shows it in its edit.
   void FillEdit(QString& field, const char* key, int editId);
   [[nodiscard]] FtpAccount Account() const;
-  // Closes the connection, runs the transfer under the wait pointer, reports, reconnects and closes the window.
-  void RunTransfer(const std::function<TransferResult(const TransferObserver&)>& transfer);
+  // Closes the connection, runs the transfer on a worker thread behind a progress dialog with
+  // Cancel, reports, reconnects and closes the window.
+  void RunTransfer(const std::function<TransferResult(TransferObserver&)>& transfer);
   // The success box's text: what moved, its size and the server.
   [[nodiscard]] virtual QString SuccessText(const TransferResult& result) const;
 

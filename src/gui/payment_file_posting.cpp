@@ -1,124 +1,44 @@
 #include "gui/payment_file_posting.h"
 
+#include "gui/background_work.h"
 #include "posting/post_payment_file.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QProgressDialog>
-#include <QThread>
-#include <QTimer>
 
-#include <memory>
+#include <atomic>
 
 namespace pavlon {
 namespace {
 
-// Hands the platform calls of the import's worker thread to the GUI thread,
-// which alone may show windows. A call that needs an answer waits for it;
-// status text keeps only the latest, so a fast run never floods the GUI thread.
-class GuiThreadPlatform : public PlatformServices {
+// The import's progress, for the report that watches the run and for the dialog.
+class ImportWatch : public ImportObserver, public ProgressWatch {
  public:
-  explicit GuiThreadPlatform(PlatformServices& gui) : gui_(gui) {}
-
-  void ShowMessage(const QString& caption, const QString& text, MessageIcon icon) override {
-    OnGui([&] { gui_.ShowMessage(caption, text, icon); });
+  [[nodiscard]] bool KeepGoing(ImportPhase phase, qint64 done, qint64 total) override {
+    phase_ = phase;
+    SetCount(done, total);
+    return !CancelAsked();
   }
-  bool ShowMessageOfferingSilence(const QString& caption, const QString& text, MessageIcon icon) override {
-    bool silence = false;
-    OnGui([&] { silence = gui_.ShowMessageOfferingSilence(caption, text, icon); });
-    return silence;
-  }
-  void ShowFixedPitchMessage(const QString& caption, const QString& text, MessageIcon icon) override {
-    OnGui([&] { gui_.ShowFixedPitchMessage(caption, text, icon); });
-  }
-  bool AskYesNo(const QString& caption, const QString& text) override {
-    bool yes = false;
-    OnGui([&] { yes = gui_.AskYesNo(caption, text); });
-    return yes;
-  }
-  std::optional<QString> OpenFileName(const QString& title, const QString& filters, const QString& startFolder,
-                                      const QString& preselected) override {
-    std::optional<QString> file;
-    OnGui([&] { file = gui_.OpenFileName(title, filters, startFolder, preselected); });
-    return file;
-  }
-  std::optional<QString> ChooseDataSource(const DataSourceChoices& choices) override {
-    std::optional<QString> source;
-    OnGui([&] { source = gui_.ChooseDataSource(choices); });
-    return source;
-  }
-  // The progress dialog shows the work going on; a wait pointer over it would hide that Cancel can be clicked.
-  void SetWaitPointer(bool /*waiting*/) override {}
-  void ShowStatus(const QString& text) override {
-    {
-      const QMutexLocker lock(&mutex_);
-      latestStatus_ = text;
-    }
-    if (!statusPending_.exchange(true))
-      QMetaObject::invokeMethod(
-          &receiver_, [this] { PassStatusOn(); }, Qt::QueuedConnection);
-  }
-  void ShowNotice(const QString& text) override {
-    QMetaObject::invokeMethod(
-        &receiver_, [this, text] { gui_.ShowNotice(text); }, Qt::QueuedConnection);
-  }
-
-  // Delivers what the worker left queued; called on the GUI thread after the worker ended.
-  void Flush() { QCoreApplication::sendPostedEvents(&receiver_); }
+  [[nodiscard]] ImportPhase Phase() const { return phase_; }
 
  private:
-  template <typename Call>
-  void OnGui(Call call) {
-    if (QThread::currentThread() == receiver_.thread()) {
-      call();
-    } else {
-      QMetaObject::invokeMethod(&receiver_, call, Qt::BlockingQueuedConnection);
-    }
-  }
-
-  void PassStatusOn() {
-    QString text;
-    {
-      const QMutexLocker lock(&mutex_);
-      text = latestStatus_;
-      statusPending_ = false;
-    }
-    gui_.ShowStatus(text);
-  }
-
-  PlatformServices& gui_;
-  QMutex mutex_;
-  QString latestStatus_;
-  std::atomic<bool> statusPending_{false};
-  QObject receiver_;  // lives on the GUI thread; last, so its queued calls go before the rest of this object
+  std::atomic<ImportPhase> phase_{ImportPhase::kPosting};
 };
 
-QString ProgressText(const ProgressWatch& watch) {
-  if (watch.Phase() == ImportPhase::kPosting)
-    return QStringLiteral("Posting payments: record %1 of %2").arg(watch.Done()).arg(watch.Total());
-  return QStringLiteral("Recalculating amounts due: bill %1 of %2").arg(watch.Done()).arg(watch.Total());
+QString ProgressText(ImportPhase phase, const ProgressWatch::Snapshot& now) {
+  if (phase == ImportPhase::kPosting)
+    return QStringLiteral("Posting payments: record %1 of %2").arg(now.done).arg(now.total);
+  return QStringLiteral("Recalculating amounts due: bill %1 of %2").arg(now.done).arg(now.total);
 }
 
-void ShowProgress(QProgressDialog& dialog, const ProgressWatch& watch) {
-  if (dialog.wasCanceled()) return;
-  dialog.setLabelText(ProgressText(watch));
-  // The dialog's range is an int: a huge count is shown in thousandths.
-  const qint64 total = std::max<qint64>(watch.Total(), 1);
-  dialog.setMaximum(1000);
-  dialog.setValue(static_cast<int>(std::min<qint64>(watch.Done(), total) * 1000 / total));
-}
-
-// Runs the import on a worker thread with its own connection to the data source; the GUI
-// thread meanwhile answers the worker's platform calls, paints, and keeps the progress dialog.
+// Runs the import on a worker thread with its own connection to the data source.
 ImportOutcome RunOnWorkerThread(QWidget* owner, PlatformServices& platform, const QString& dataSource,
-                                const QString& fileName, PostingReport& report, ProgressWatch& watch) {
-  GuiThreadPlatform workerPlatform(platform);
+                                const QString& fileName, PostingReport& report, ImportWatch& watch) {
   ImportOutcome outcome;
-  std::unique_ptr<QThread> worker(QThread::create([&] {
+  const BackgroundWork work{owner, QStringLiteral("Posting %1").arg(QFileInfo(fileName).fileName()),
+                            QStringLiteral("importProgress"),
+                            [&watch](const ProgressWatch::Snapshot& now) { return ProgressText(watch.Phase(), now); }};
+  RunInBackground(work, platform, watch, [&](PlatformServices& workerPlatform) {
     // A connection may be used only by the thread that opened it: this one is opened, used and closed here.
     DatabaseConnection connection;
     if (const Done connected = connection.Connect(dataSource); !connected) {
@@ -129,30 +49,7 @@ ImportOutcome RunOnWorkerThread(QWidget* owner, PlatformServices& platform, cons
     PaymentImport import(connection.Database(), workerPlatform);
     import.SetObserver(&report);
     outcome = import.Run(fileName);
-  }));
-
-  QProgressDialog dialog(owner);
-  dialog.setObjectName(QStringLiteral("importProgress"));
-  dialog.setWindowTitle(QStringLiteral("Posting %1").arg(QFileInfo(fileName).fileName()));
-  dialog.setWindowModality(Qt::WindowModal);
-  dialog.setAutoClose(false);
-  dialog.setAutoReset(false);
-  dialog.setMinimumWidth(420);
-  dialog.setLabelText(ProgressText(watch));
-  QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&watch] { watch.Cancel(); });
-  QTimer tick;
-  QObject::connect(&tick, &QTimer::timeout, &dialog, [&] { ShowProgress(dialog, watch); });
-  tick.start(100);
-  dialog.show();
-
-  // Events are handled until the worker has ended, even once the program was asked to quit
-  // (Close File during the run): the worker may still need this thread before it can end, and
-  // an event loop would stop handling them at once. Its end wakes this thread.
-  QObject::connect(worker.get(), &QThread::finished, &dialog, [] {});
-  worker->start();
-  while (!worker->isFinished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  worker->wait();
-  workerPlatform.Flush();
+  });
   return outcome;
 }
 
@@ -169,19 +66,12 @@ QString CancelledText(const ImportOutcome& outcome, const FateCounts& counts, co
 
 }  // namespace
 
-bool ProgressWatch::KeepGoing(ImportPhase phase, qint64 done, qint64 total) {
-  phase_ = phase;
-  done_ = done;
-  total_ = total;
-  return !cancelled_;
-}
-
 namespace {
 
 // The window's part in a posting: the question, and the run on a worker thread behind a progress dialog.
 class WindowPostingFrontEnd : public PostingFrontEnd {
  public:
-  WindowPostingFrontEnd(QWidget* owner, ShellContext& context, ProgressWatch& watch)
+  WindowPostingFrontEnd(QWidget* owner, ShellContext& context, ImportWatch& watch)
       : owner_(owner), context_(context), watch_(watch) {}
 
   bool PostAgain(const QString& fileName, const PostedFileEntry& earlier) override {
@@ -198,7 +88,7 @@ class WindowPostingFrontEnd : public PostingFrontEnd {
  private:
   QWidget* owner_;
   ShellContext& context_;
-  ProgressWatch& watch_;
+  ImportWatch& watch_;
 };
 
 // The box that ends the posting; true when the run finished and its totals were shown.
@@ -236,7 +126,7 @@ bool ShowPostingResult(PlatformServices& platform, const QString& fileName, cons
 }  // namespace
 
 bool PostPaymentFileInWindow(QWidget* owner, ShellContext& context, const QString& fileName) {
-  ProgressWatch watch;
+  ImportWatch watch;
   WindowPostingFrontEnd frontEnd(owner, context, watch);
   const PostingResult result = PostPaymentFile({fileName, QDateTime::currentDateTime(), std::nullopt, &watch},
                                                context.oConn->Database(), context.Folder(), frontEnd);

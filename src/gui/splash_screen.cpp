@@ -3,9 +3,9 @@
 #include "gui/artwork.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QScreen>
-#include <QThread>
 #include <QTimer>
 
 namespace pavlon {
@@ -43,8 +43,10 @@ void SplashScreen::Show(int pauseMs) {
   show();
   raise();
   QTimer::singleShot(kLifetimeMs, Qt::PreciseTimer, this, &SplashScreen::Timer);
-  QApplication::processEvents();
-  QThread::msleep(static_cast<unsigned long>(pauseMs));
+  // The start-up waits while the splash paints; the splash keeps painting meanwhile, as nothing sleeps.
+  QEventLoop pause;
+  QTimer::singleShot(pauseMs, Qt::PreciseTimer, &pause, &QEventLoop::quit);
+  pause.exec();
 }
 
 void SplashScreen::Timer() { close(); }

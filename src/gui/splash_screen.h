@@ -14,7 +14,7 @@ class SplashScreen : public TemplateWindow {
 
   explicit SplashScreen(QWidget* parent = nullptr);
 
-  // Shows the splash on top, starts its one-shot timer, lets it paint, then pauses the start-up for `pauseMs`.
+  // Shows the splash on top, starts its one-shot timer, and lets it paint while the start-up pauses for `pauseMs`.
   void Show(int pauseMs = 1000);
 
  private slots:

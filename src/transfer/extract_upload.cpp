@@ -76,8 +76,8 @@ bool RemoveStaged(TransferRun& run, const QString& staged) {
 // One upload after the log-on: store, check, set the old copy aside, move the new one in, drop the old one.
 class StagedUpload {
  public:
-  StagedUpload(TransferRun& run, const QString& name, const QFileInfo& local, const FtpProgress& progress)
-      : run_(run), names_(RemoteNamesFor(name)), local_(local), progress_(progress) {}
+  StagedUpload(TransferRun& run, const QString& name, const QFileInfo& local)
+      : run_(run), names_(RemoteNamesFor(name)), local_(local), progress_(run.Progress()) {}
 
   TransferResult Run();
 
@@ -87,7 +87,11 @@ class StagedUpload {
   FtpStatus SetPreviousAside();  // when the server has a copy
   FtpStatus MoveIn();
   // A failure before the server's copy was touched: the staged file goes, the previous copy stays.
-  TransferResult GiveUp(const QString& text, const FtpStatus& why);
+  // No status: the user stopped the upload.
+  TransferResult GiveUp(const QString& text, const std::optional<FtpStatus>& why);
+  [[nodiscard]] QString CancelledText() const {
+    return QStringLiteral("The upload of %1 to %2 was cancelled").arg(names_.target, Host());
+  }
   // Puts the previous copy back after the new one could not move in.
   TransferResult PutPreviousBack(const FtpStatus& why);
   // Deletes the previous copy once the new one is in place; a failure there is only a warning.
@@ -97,7 +101,7 @@ class StagedUpload {
   TransferRun& run_;
   const RemoteNames names_;
   const QFileInfo& local_;
-  const FtpProgress& progress_;
+  const FtpProgress progress_;
   ServerCopy before_ = ServerCopy::kUnknown;
   bool set_aside_ = false;
 };
@@ -107,8 +111,12 @@ TransferResult StagedUpload::Run() {
   before_ = LookForServerCopy(run_, name);
   if (before_ == ServerCopy::kAbsent) run_.Done(QStringLiteral("%1 had no copy of %2").arg(Host(), name));
   if (FtpStatus sent = Send(); !sent.Ok()) {
+    if (sent.error == FtpError::kCancelled) return GiveUp(CancelledText(), std::nullopt);
     return GiveUp(QStringLiteral("Could not send %1 to %2").arg(name, Host()), sent);
   }
+  // The last moment a stop leaves the server's copy untouched.
+  if (run_.StopAsked()) return GiveUp(CancelledText(), std::nullopt);
+  run_.EnterPhase(TransferPhase::kPuttingInPlace);
   if (FtpStatus aside = SetPreviousAside(); !aside.Ok()) {
     return GiveUp(QStringLiteral("Could not set the previous %1 aside on %2, so the new one was not put in place")
                       .arg(name, Host()),
@@ -119,6 +127,7 @@ TransferResult StagedUpload::Run() {
 }
 
 FtpStatus StagedUpload::Send() {
+  run_.EnterPhase(TransferPhase::kMoving);
   run_.Step(QStringLiteral("Sending %1 to %2 as %3").arg(names_.target, Host(), names_.staged));
   FtpStatus sent = run_.Repeat([&] { return SendAndCheck(run_, local_, names_.staged, progress_); });
   if (sent.Ok()) {
@@ -150,12 +159,12 @@ FtpStatus StagedUpload::MoveIn() {
   return moved;
 }
 
-TransferResult StagedUpload::GiveUp(const QString& text, const FtpStatus& why) {
+TransferResult StagedUpload::GiveUp(const QString& text, const std::optional<FtpStatus>& why) {
   QString state = UntouchedState(before_, names_.target);
   if (!RemoveStaged(run_, names_.staged)) {
     state += QStringLiteral(" The unfinished %1 could not be removed from the server.").arg(names_.staged);
   }
-  return run_.Failed(text, why, state);
+  return why ? run_.Failed(text, *why, state) : run_.Cancelled(text, state);
 }
 
 TransferResult StagedUpload::PutPreviousBack(const FtpStatus& why) {
@@ -244,8 +253,7 @@ QString ServerSnapshotCopy::Make(TransferRun& run, const QString& extract, const
 
 }  // namespace
 
-TransferResult UploadExtract(const UploadRequest& request, const TransferOptions& options,
-                             const TransferObserver& observer) {
+TransferResult UploadExtract(const UploadRequest& request, const TransferOptions& options, TransferObserver* observer) {
   const QString name = request.file_name.trimmed();
   TransferRun run(request.account, name, options, observer);
   if (QString problem = ExtractNameProblem(name); !problem.isEmpty()) {
@@ -265,7 +273,7 @@ TransferResult UploadExtract(const UploadRequest& request, const TransferOptions
 
   if (IsExtractFileSource(request.data_source, local.filePath())) {
     if (std::optional<TransferResult> refused = run.LogOn()) return *refused;
-    return StagedUpload(run, name, local, observer.progress).Run();
+    return StagedUpload(run, name, local).Run();
   }
   // The bills are on a server: the local extract holds none of its postings and must never go as it is.
   ServerSnapshotCopy copy(local.filePath());
@@ -274,9 +282,13 @@ TransferResult UploadExtract(const UploadRequest& request, const TransferOptions
                           .arg(DataSourceLabel(request.data_source), name),
                       FtpError::kDataSource, problem, QStringLiteral("Nothing on the server was changed."));
   }
+  if (run.StopAsked()) {
+    return run.Cancelled(QStringLiteral("The upload of %1 to %2 was cancelled").arg(name, run.Host()),
+                         QStringLiteral("Nothing on the server was changed."));
+  }
   if (std::optional<TransferResult> refused = run.LogOn()) return *refused;
   const QFileInfo sent(copy.Path());
-  TransferResult result = StagedUpload(run, name, sent, observer.progress).Run();
+  TransferResult result = StagedUpload(run, name, sent).Run();
   if (result.Ok()) {
     result.bills = copy.Contents();
     if (result.text.endsWith(u'.')) result.text.chop(1);

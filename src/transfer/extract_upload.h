@@ -29,7 +29,11 @@ struct UploadRequest {
 // tables and column types. The local extract is not changed, and a failure to
 // make the copy changes nothing on the web server. Passing failures are repeated within the retry policy; a
 // refusal is not.
+//
+// `observer` (may be null) hears each step and the bytes sent, and may stop the
+// upload until the new copy starts to move into place (see TransferObserver):
+// the staged file is then removed and the server keeps what it had.
 [[nodiscard]] TransferResult UploadExtract(const UploadRequest& request, const TransferOptions& options = {},
-                                           const TransferObserver& observer = {});
+                                           TransferObserver* observer = nullptr);
 
 }  // namespace pavlon

@@ -95,7 +95,7 @@ QString LoadIntoServer(TransferRun& run, const NewYearRequest& request, const QS
 }  // namespace
 
 TransferResult DownloadNewYear(const NewYearRequest& request, const TransferOptions& options,
-                               const TransferObserver& observer) {
+                               TransferObserver* observer) {
   const QString name = request.file_name.trimmed();
   TransferRun run(request.account, name, options, observer);
   if (QString problem = NewYearNameProblem(name); !problem.isEmpty()) {
@@ -117,9 +117,18 @@ TransferResult DownloadNewYear(const NewYearRequest& request, const TransferOpti
   if (std::optional<TransferResult> refused = run.LogOn()) return *refused;
 
   const QString source = NewYearRemoteSource(name);
+  run.EnterPhase(TransferPhase::kMoving);
   run.Step(QStringLiteral("Fetching %1 from %2").arg(source, run.Host()));
   QFile::remove(files.scratch);  // left over from an interrupted run; only this program writes it
-  const FtpStatus fetched = run.Repeat([&] { return run.Client().GetFile(source, files.scratch, observer.progress); });
+  const FtpProgress progress = run.Progress();
+  const FtpStatus fetched = run.Repeat([&] { return run.Client().GetFile(source, files.scratch, progress); });
+  const auto cancelled = [&] {
+    QFile::remove(files.scratch);
+    return run.Cancelled(QStringLiteral("Fetching %1 from %2 was cancelled").arg(source, run.Host()),
+                         QStringLiteral("Nothing was changed: the local extract and the server's copy are as they "
+                                        "were."));
+  };
+  if (fetched.error == FtpError::kCancelled) return cancelled();
   if (!fetched.Ok()) {
     return run.Failed(
         QStringLiteral("Could not fetch %1 from %2; the local extract was not changed").arg(source, run.Host()),
@@ -138,6 +147,9 @@ TransferResult DownloadNewYear(const NewYearRequest& request, const TransferOpti
                                      "are as they were."));
   }
 
+  // The last moment a stop changes nothing.
+  if (run.StopAsked()) return cancelled();
+  run.EnterPhase(TransferPhase::kPuttingInPlace);
   const Placement placed = PutDownloadInPlace(run, files, archive_name);
   if (!placed.problem.isEmpty()) return run.Failed(placed.problem, FtpError::kLocalFile, {});
   run.Done(QStringLiteral("Put the new %1 in place").arg(name));

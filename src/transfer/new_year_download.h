@@ -31,7 +31,11 @@ struct NewYearRequest {
 // current bills kept in the table arlmyr_YYYY (see bill_table_copy.h). If the
 // server refuses, the previous extract is put back and the server's copy is
 // not marked fetched: everything is as it was, and the year can be tried again.
+//
+// `observer` (may be null) hears each step and the bytes fetched, and may stop
+// the download until the new extract starts to move into place (see
+// TransferObserver): nothing has been changed then, here or on the server.
 [[nodiscard]] TransferResult DownloadNewYear(const NewYearRequest& request, const TransferOptions& options = {},
-                                             const TransferObserver& observer = {});
+                                             TransferObserver* observer = nullptr);
 
 }  // namespace pavlon

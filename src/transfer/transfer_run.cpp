@@ -41,7 +41,7 @@ QString LogOnFailedCaption(const QString& file_name, const FtpAccount& account) 
 }
 
 TransferRun::TransferRun(const FtpAccount& account, QString file_name, const TransferOptions& options,
-                         const TransferObserver& observer)
+                         TransferObserver* observer)
     : account_(account),
       file_name_(std::move(file_name)),
       options_(options),
@@ -71,12 +71,36 @@ FtpStatus TransferRun::Repeat(const std::function<FtpStatus()>& operation) const
     status = operation();
     if (status.Ok() || status.IsPermanent() || attempt >= options_.retry.attempts) return status;
     Step(QStringLiteral("Trying again after: %1").arg(status.Reason()));
-    std::this_thread::sleep_for(options_.retry.pause);
+    if (!PauseUnlessStopped()) return FtpStatus::Failure(FtpError::kCancelled, QStringLiteral("cancelled"));
   }
 }
 
+bool TransferRun::PauseUnlessStopped() const {
+  // In short slices, so that Cancel does not wait out the whole pause.
+  constexpr std::chrono::milliseconds kSlice{100};
+  const auto until = std::chrono::steady_clock::now() + options_.retry.pause;
+  for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
+    if (StopAsked()) return false;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kSlice, until - now));
+  }
+  return !StopAsked();
+}
+
 void TransferRun::Step(const QString& text) const {
-  if (observer_.step) observer_.step(text);
+  if (observer_) observer_->StepBegun(phase_, text);
+}
+
+FtpProgress TransferRun::Progress() {
+  return [this](qint64 done, qint64 total) {
+    bytes_done_ = done;
+    bytes_total_ = total;
+    return !StopAsked();
+  };
+}
+
+bool TransferRun::StopAsked() const {
+  if (!observer_ || phase_ == TransferPhase::kPuttingInPlace) return false;
+  return !observer_->KeepGoing(phase_, bytes_done_, bytes_total_);
 }
 
 QString TransferRun::Server() const {
@@ -97,6 +121,10 @@ TransferResult TransferRun::Succeeded(const QString& text, qint64 bytes) const {
 
 TransferResult TransferRun::Failed(const QString& text, const FtpStatus& why, const QString& aftermath) const {
   return Failed(text, why.error, why.Reason(), aftermath);
+}
+
+TransferResult TransferRun::Cancelled(const QString& text, const QString& aftermath) const {
+  return Failed(text, FtpError::kCancelled, {}, aftermath);
 }
 
 TransferResult TransferRun::Failed(const QString& text, FtpError error, const QString& reason,

@@ -6,7 +6,6 @@
 #include <QStringList>
 
 #include <chrono>
-#include <functional>
 
 namespace pavlon {
 
@@ -33,10 +32,28 @@ struct TransferOptions {
   RetryPolicy retry;
 };
 
-// What a window or the command line shows while a transfer runs. Both are optional.
-struct TransferObserver {
-  std::function<void(const QString& step)> step;  // e.g. "Sending TaxInfoVellmark.mdb to 192.0.2.10"
-  FtpProgress progress;                           // bytes of the current transfer; false cancels
+// Where a transfer is. Until the new copy starts to move into place nothing
+// that matters has changed, and the transfer may be stopped; from then on it
+// runs to its end, so that no copy is ever left half-replaced.
+enum class TransferPhase {
+  kPreparing,       // checking the extract, copying a server's bills, logging on
+  kMoving,          // the file's bytes on their way to or from the server, and their check
+  kPuttingInPlace,  // renaming the new copy into place and tidying up: cannot be stopped
+};
+
+// Watches a transfer for a window or the command line: each step as it
+// begins, and the bytes of the file as they move, which may be asked to stop.
+class TransferObserver {
+ public:
+  virtual ~TransferObserver() = default;
+  // A step begins, e.g. "Sending TaxInfoVellmark.mdb to 192.0.2.10 as TaxInfoVellmark.mdb.part".
+  virtual void StepBegun(TransferPhase /*phase*/, const QString& /*step*/) {}
+  // `done` of `total` bytes of the file on its way (total 0 when unknown); asked
+  // too, with the latest figures, between steps while the transfer may still
+  // stop. False stops it there: the transfer fails with FtpError::kCancelled
+  // and its text says what the server and the local files hold. Never asked
+  // once the phase is kPuttingInPlace.
+  [[nodiscard]] virtual bool KeepGoing(TransferPhase /*phase*/, qint64 /*done*/, qint64 /*total*/) { return true; }
 };
 
 enum class TransferOutcome {

@@ -18,9 +18,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <optional>
 
 using namespace pavlon;
 
@@ -92,8 +96,15 @@ class TransferWindowsTest : public QObject {
   void initTestCase() {
     QDir().mkpath(UploadHome());
     QDir().mkpath(DownloadHome() + "/Data");
-    server_ = std::make_unique<test::FtpTestServer>(std::vector<test::FtpTestServer::User>{
-        {"writer", "pw", "elradfmwMT", UploadHome()}, {"fetcher", "dpw", "elrf", DownloadHome()}});
+    // The slow accounts' data connections open and never move a byte.
+    test::FtpTestServer::Faults faults;
+    faults.stalling = QStringList{"slow-writer", "slow-fetcher"};
+    server_ = std::make_unique<test::FtpTestServer>(
+        std::vector<test::FtpTestServer::User>{{"writer", "pw", "elradfmwMT", UploadHome()},
+                                               {"fetcher", "dpw", "elrf", DownloadHome()},
+                                               {"slow-writer", "pw", "elradfmwMT", UploadHome()},
+                                               {"slow-fetcher", "dpw", "elrf", DownloadHome()}},
+        faults);
     QVERIFY2(server_->Port() != 0, qPrintable(server_->StartError()));
   }
 
@@ -369,6 +380,87 @@ class TransferWindowsTest : public QObject {
     QVERIFY(!platform_->messages[0].text.contains("s3cret-pass"));
     QVERIFY2(!OpenChild<MyFTPwin>(), "no upload window after a refused file");
     QCOMPARE(extract_->Text(43, "DueDate"), std::string("  "));
+  }
+
+  // A transfer runs on a worker thread: while the server holds the data connection open and
+  // silent, the window's own thread still turns its event loop and shows the step in a progress
+  // dialog, whose Cancel stops the transfer with nothing changed on either side.
+  void cancelWhileTheServerStallsLeavesEveryCopyAsItWas() {
+    const QByteArray serverCopy("previous server copy");
+    WriteAll(UploadHome() + "/TaxInfoVellmark.mdb", serverCopy);
+    test::TestExtract nextYear;
+    const QByteArray nextYearBytes = ReadAll(nextYear.Path());
+    WriteAll(DownloadHome() + "/Data/TaxInfoVellmark.mdb", nextYearBytes);
+    // The folders are shared with the other tests: the names a transfer may leave start out absent.
+    for (const QString& left : {UploadHome() + "/TaxInfoVellmark.mdb.part", UploadHome() + "/TaxInfoVellmark.mdb.old",
+                                DownloadHome() + "/Data/TaxInfoVellmark.orvel"})
+      QFile::remove(left);
+    const QByteArray localExtract = ReadAll(extract_->Path());
+    const QString archive = extract_->Folder().PavlonFile("TaxInfoVellmark-2025.mdb");
+    window_->Transfer().calendarYear = [] { return 2025; };
+    using Files = std::vector<std::pair<QString, std::optional<QByteArray>>>;  // none: the file is absent
+    struct Case {
+      int menuId;
+      QString user;
+      QString password;
+      QString step;  // what the dialog shows while the server stalls
+      QString says;
+      Files after;
+    };
+    const std::vector<Case> cases = {
+        {8675,
+         "slow-writer",
+         "pw",
+         "Sending TaxInfoVellmark.mdb",
+         "The server keeps its previous copy of TaxInfoVellmark.mdb.",
+         {{UploadHome() + "/TaxInfoVellmark.mdb", serverCopy},
+          {UploadHome() + "/TaxInfoVellmark.mdb.part", std::nullopt},
+          {UploadHome() + "/TaxInfoVellmark.mdb.old", std::nullopt},
+          {extract_->Path(), localExtract}}},
+        {8677,
+         "slow-fetcher",
+         "dpw",
+         "Fetching /Data/TaxInfoVellmark.mdb",
+         "Nothing was changed",
+         {{DownloadHome() + "/Data/TaxInfoVellmark.mdb", nextYearBytes},
+          {DownloadHome() + "/Data/TaxInfoVellmark.orvel", std::nullopt},
+          {extract_->Path(), localExtract},
+          {extract_->Path() + ".download", std::nullopt},
+          {archive, std::nullopt}}},
+    };
+    for (const Case& c : cases) {
+      platform_->messages.clear();
+      window_->Context().settings.webServer = "127.0.0.1";
+      Trigger(c.menuId);
+      auto* transfer = OpenChild<MyFTPwin>();
+      QVERIFY(transfer);
+      transfer->hUserName(c.user);
+      transfer->hPassword(c.password);
+      if (c.menuId == 8677) platform_->yesNoAnswers.push_back(true);  // the new year asks first
+      bool cancelled = false;
+      QTimer watcher;
+      connect(&watcher, &QTimer::timeout, transfer, [&] {
+        auto* progress = transfer->findChild<QProgressDialog*>("transferProgress");
+        auto* cancel = progress ? progress->findChild<QPushButton*>() : nullptr;
+        if (!cancel || !cancel->isEnabled() || !progress->labelText().contains(c.step)) return;
+        watcher.stop();
+        QVERIFY(progress->isVisible());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        cancelled = true;
+      });
+      watcher.start(10);
+      QTest::mouseClick(transfer->Button(MyFTPwin::kSend), Qt::LeftButton);
+      QVERIFY2(cancelled, "the window's thread showed the step while the server stalled");
+      QCOMPARE(transfer->LastResult().error, FtpError::kCancelled);
+      QVERIFY(OneMessageSays({QStringLiteral("was cancelled"), c.says}));
+      QCOMPARE(platform_->messages[0].icon, MessageIcon::Information);
+      for (const auto& [path, bytes] : c.after) {
+        QVERIFY2(QFile::exists(path) == bytes.has_value(), qPrintable(path + u'\n' + platform_->messages[0].text));
+        if (bytes) QCOMPARE(ReadAll(path), *bytes);
+      }
+      QVERIFY(window_->Context().oConn->IsConnected());
+      window_->MdiArea()->closeAllSubWindows();
+    }
   }
 
   void cleanupTestCase() { server_.reset(); }

@@ -1,11 +1,13 @@
 #include "transfer/extract_upload.h"
 
 #include "transfer_fixture.h"
+#include "transfer_steps.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -68,12 +70,10 @@ TEST_P(ExtractUpload, ReplacesTheServerCopyOrKeepsTheOneItHad) {
   const QByteArray local_bytes = LocalBytes(c.local, ExtractDatabase());
   if (c.local != Local::kNone) WriteFile(PavlonFile(kExtractName), local_bytes);
   if (c.server_copy) WriteFile(ServerCopyPath(), old_bytes);
-  QStringList steps;
-  qint64 last_done = 0;
-  const TransferObserver observer{[&](const QString& step) { steps << step; },
-                                  [&](qint64 done, qint64) { return last_done = done, true; }};
+  test::TransferSteps observer;
+  const QStringList& steps = observer.steps;
 
-  const TransferResult result = UploadExtract(Request(c.user, QString::fromUtf8(c.password)), FastOptions(), observer);
+  const TransferResult result = UploadExtract(Request(c.user, QString::fromUtf8(c.password)), FastOptions(), &observer);
 
   EXPECT_EQ(result.outcome, c.outcome) << result.text.toStdString();
   EXPECT_NE(std::find(c.errors.begin(), c.errors.end(), result.error), c.errors.end()) << result.text.toStdString();
@@ -95,7 +95,7 @@ TEST_P(ExtractUpload, ReplacesTheServerCopyOrKeepsTheOneItHad) {
   EXPECT_LT(retries, FastOptions().retry.attempts);
   ExpectPasswordHidden(QString::fromUtf8(c.password), result, steps);
   if (result.Ok()) {
-    EXPECT_EQ(last_done, local_bytes.size());
+    EXPECT_EQ(observer.last_done, local_bytes.size());
   }
 }
 
@@ -157,14 +157,61 @@ TEST_F(ExtractUpload, ServerDownFailsWithinTheTimeOut) {
 TEST_F(ExtractUpload, PassingRefusalIsTriedAgainAndTheFileArrives) {
   const QByteArray new_bytes = ExtractDatabase();
   WriteFile(PavlonFile(kExtractName), new_bytes);
-  QStringList steps;
-  const TransferObserver observer{[&](const QString& step) { steps << step; }, {}};
+  test::TransferSteps observer;
+  const QStringList& steps = observer.steps;
 
-  const TransferResult result = UploadExtract(Request(account::kFlaky, kPassword), FastOptions(), observer);
+  const TransferResult result = UploadExtract(Request(account::kFlaky, kPassword), FastOptions(), &observer);
 
   EXPECT_TRUE(result.Ok()) << result.text.toStdString();
   EXPECT_EQ(steps.filter(QStringLiteral("Trying again after: 451 ")).size(), 1) << steps.join(u'\n').toStdString();
   EXPECT_EQ(ReadFile(DownloadHome() + u'/' + kExtractName), new_bytes);
+}
+
+// Stopped at any chance it offers, the upload leaves the server as it was; a
+// stop asked once the new copy moves into place is never heard, and the upload
+// ends as a whole one.
+TEST_F(ExtractUpload, StoppedBeforeTheNewCopyMovesInLeavesTheServerAsItWas) {
+  const QByteArray old_bytes("previous server copy");
+  const QByteArray local_bytes = ExtractDatabase();
+  WriteFile(PavlonFile(kExtractName), local_bytes);
+  const auto size = static_cast<qint64>(local_bytes.size());
+  struct Case {
+    const char* label;
+    const QString& user;
+    std::function<bool(const TransferSteps& seen, TransferPhase phase, qint64 done)> stop;
+    bool stopped;
+  };
+  const std::vector<Case> cases = {
+      {"at the first bytes", account::kWriter,
+       [](const TransferSteps&, TransferPhase phase, qint64) { return phase == TransferPhase::kMoving; }, true},
+      {"once every byte is sent", account::kWriter,
+       [size](const TransferSteps&, TransferPhase, qint64 done) { return done == size; }, true},
+      {"once the new copy moves in", account::kWriter,
+       [](const TransferSteps& seen, TransferPhase, qint64) {
+         return !seen.steps.isEmpty() && seen.steps.last().startsWith(QStringLiteral("Setting the previous"));
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    WriteFile(ServerCopyPath(), old_bytes);
+    TransferSteps observer;
+    observer.stop = [&](TransferPhase phase, qint64 done, qint64) { return c.stop(observer, phase, done); };
+
+    const TransferResult result = UploadExtract(Request(c.user, kPassword), FastOptions(), &observer);
+
+    const std::string said = c.label + (": " + result.text.toStdString());
+    EXPECT_EQ(result.error == FtpError::kCancelled, c.stopped) << said;
+    const QByteArray& holds = c.stopped ? old_bytes : local_bytes;
+    EXPECT_EQ(ServerFiles(), (std::map<QString, QByteArray>{{kExtractName, holds}})) << said;
+    if (c.stopped) {
+      EXPECT_TRUE(
+          result.text.contains(QStringLiteral("The upload of TaxInfoVellmark.mdb to 127.0.0.1 was cancelled. "
+                                              "The server keeps its previous copy of TaxInfoVellmark.mdb.")))
+          << said;
+    }
+    EXPECT_EQ(std::count(observer.phases_asked.begin(), observer.phases_asked.end(), TransferPhase::kPuttingInPlace), 0)
+        << said;
+  }
 }
 
 }  // namespace

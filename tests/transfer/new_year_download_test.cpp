@@ -2,11 +2,14 @@
 
 #include "transfer/extract_names.h"
 #include "transfer_fixture.h"
+#include "transfer_steps.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <functional>
 #include <map>
+#include <vector>
 
 namespace pavlon::test {
 namespace {
@@ -82,11 +85,11 @@ TEST_P(NewYearDownload, KeepsTheOldExtractAndFetchesTheNewOneOrChangesNothing) {
   if (c.archive_exists) WriteFile(PavlonFile(archive), earlier_archive_);
   const std::optional<QByteArray> offered = Offered(c.server_copy);
   if (offered) WriteFile(ServerDataFile(name), *offered);
-  QStringList steps;
-  const TransferObserver observer{[&](const QString& step) { steps << step; }, {}};
+  test::TransferSteps observer;
+  const QStringList& steps = observer.steps;
 
   const TransferResult result =
-      DownloadNewYear(Request(c.user, QString::fromUtf8(c.password), name), FastOptions(), observer);
+      DownloadNewYear(Request(c.user, QString::fromUtf8(c.password), name), FastOptions(), &observer);
 
   EXPECT_EQ(result.outcome, c.outcome) << result.text.toStdString();
   EXPECT_EQ(result.error, c.error);
@@ -132,10 +135,11 @@ TEST_F(NewYearDownload, StalledServerIsTriedABoundedNumberOfTimesAndChangesNothi
   WriteFile(ServerDataFile(kExtractName), new_extract_);
   TransferOptions options = FastOptions();
   options.retry.attempts = 2;
-  QStringList steps;
-  const TransferObserver observer{[&](const QString& step) { steps << step; }, {}};
+  test::TransferSteps observer;
+  const QStringList& steps = observer.steps;
 
-  const TransferResult result = DownloadNewYear(Request(account::kStaller, kPassword, kExtractName), options, observer);
+  const TransferResult result =
+      DownloadNewYear(Request(account::kStaller, kPassword, kExtractName), options, &observer);
 
   EXPECT_EQ(result.outcome, TransferOutcome::kFailed);
   EXPECT_EQ(result.error, FtpError::kTimedOut);
@@ -147,17 +151,54 @@ TEST_F(NewYearDownload, StalledServerIsTriedABoundedNumberOfTimesAndChangesNothi
 TEST_F(NewYearDownload, PassingRefusalIsTriedAgainAndTheNewFileArrives) {
   WriteFile(PavlonFile(kExtractName), old_extract_);
   WriteFile(ServerDataFile(kExtractName), new_extract_);
-  QStringList steps;
-  const TransferObserver observer{[&](const QString& step) { steps << step; }, {}};
+  test::TransferSteps observer;
+  const QStringList& steps = observer.steps;
 
   const TransferResult result =
-      DownloadNewYear(Request(account::kFlaky, kPassword, kExtractName), FastOptions(), observer);
+      DownloadNewYear(Request(account::kFlaky, kPassword, kExtractName), FastOptions(), &observer);
 
   EXPECT_TRUE(result.Ok()) << result.text.toStdString();
   EXPECT_EQ(steps.filter(QStringLiteral("Trying again after: 451 ")).size(), 1) << steps.join(u'\n').toStdString();
   EXPECT_EQ(PavlonFolder(),
             (std::map<QString, QByteArray>{{kExtractName, new_extract_},
                                            {QStringLiteral("TaxInfoVellmark-2025.mdb"), old_extract_}}));
+}
+
+// Stopped at any chance it offers, the new year changes nothing, here or on the server.
+TEST_F(NewYearDownload, StoppedBeforeTheNewExtractMovesInChangesNothing) {
+  WriteFile(PavlonFile(kExtractName), old_extract_);
+  WriteFile(ServerDataFile(kExtractName), new_extract_);
+  const auto size = static_cast<qint64>(new_extract_.size());
+  struct Case {
+    const char* label;
+    const QString& user;
+    std::function<bool(const TransferSteps& seen, TransferPhase phase, qint64 done)> stop;
+  };
+  const std::vector<Case> cases = {
+      {"at the first bytes", account::kFetcher,
+       [](const TransferSteps&, TransferPhase phase, qint64) { return phase == TransferPhase::kMoving; }},
+      {"once every byte is fetched", account::kFetcher,
+       [size](const TransferSteps&, TransferPhase, qint64 done) { return done == size; }},
+      {"in the pause before another try", account::kFlaky,
+       [](const TransferSteps& seen, TransferPhase, qint64) {
+         return !seen.steps.isEmpty() && seen.steps.last().startsWith(QStringLiteral("Trying again"));
+       }},
+  };
+  for (const Case& c : cases) {
+    TransferSteps observer;
+    observer.stop = [&](TransferPhase phase, qint64 done, qint64) { return c.stop(observer, phase, done); };
+
+    const TransferResult result = DownloadNewYear(Request(c.user, kPassword, kExtractName), FastOptions(), &observer);
+
+    const std::string said = c.label + (": " + result.text.toStdString());
+    EXPECT_EQ(result.error, FtpError::kCancelled) << said;
+    EXPECT_TRUE(
+        result.text.contains(QStringLiteral("Fetching /Data/TaxInfoVellmark.mdb from 127.0.0.1 was "
+                                            "cancelled. Nothing was changed")))
+        << said;
+    EXPECT_EQ(PavlonFolder(), (std::map<QString, QByteArray>{{kExtractName, old_extract_}})) << said;
+    EXPECT_EQ(ReadFile(ServerDataFile(kExtractName)), new_extract_) << said;
+  }
 }
 
 }  // namespace

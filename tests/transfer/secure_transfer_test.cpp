@@ -7,6 +7,7 @@
 #include "transfer/extract_upload.h"
 #include "transfer/new_year_download.h"
 #include "transfer_fixture.h"
+#include "transfer_steps.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,8 +45,8 @@ class LocalSide : public ::testing::Test {
   QString PavlonFile(const QString& name) const { return program_.filePath(QStringLiteral("Pavlon/") + name); }
 
   QTemporaryDir program_;
-  QStringList steps_;
-  const TransferObserver observer_{[this](const QString& step) { steps_ << step; }, {}};
+  test::TransferSteps observer_;
+  QStringList& steps_ = observer_.steps;
 };
 
 // ---- FTPS ---------------------------------------------------------------
@@ -109,7 +110,7 @@ TEST_F(FtpsTransfer, UploadReplacesTheServerCopyWithTheOfficeCertificateTrusted)
 
   const TransferResult result = UploadExtract(
       {TlsAccount(QStringLiteral("127.0.0.1"), Path("server.pem")), kExtractName, PavlonFile(kExtractName)},
-      FastOptions(), observer_);
+      FastOptions(), &observer_);
 
   EXPECT_TRUE(result.Ok()) << result.text.toStdString();
   EXPECT_EQ(FilesIn(Home()), (std::map<QString, QByteArray>{{kExtractName, extract}}));
@@ -123,7 +124,7 @@ TEST_F(FtpsTransfer, NewYearFetchesAndMarksTheServerCopy) {
 
   const TransferResult result = DownloadNewYear(
       {TlsAccount(QStringLiteral("127.0.0.1"), Path("server.pem")), kExtractName, PavlonFile(kExtractName), kYear},
-      FastOptions(), observer_);
+      FastOptions(), &observer_);
 
   EXPECT_TRUE(result.Ok()) << result.text.toStdString();
   EXPECT_EQ(ReadFile(PavlonFile(kExtractName)), new_extract);
@@ -153,7 +154,7 @@ TEST_F(FtpsTransfer, EveryUploadArrivesWholeOnABusyMachine) {
     steps_.clear();
     const TransferResult result = UploadExtract(
         {TlsAccount(QStringLiteral("127.0.0.1"), Path("server.pem")), kExtractName, PavlonFile(kExtractName)}, {},
-        observer_);
+        &observer_);
     EXPECT_TRUE(result.Ok()) << "upload " << upload << ": " << result.text.toStdString();
     EXPECT_EQ(Retries(steps_), 0) << "upload " << upload << ": " << steps_.join(u'\n').toStdString();
     EXPECT_TRUE(ReadFile(Home() + u'/' + kExtractName) == extract) << "upload " << upload;
@@ -187,7 +188,7 @@ TEST_P(FtpsUntrusted, IsRefusedWithTheReasonAndNothingIsChanged) {
       UploadExtract({TlsAccount(QString::fromLatin1(c.host),
                                 ca_file.startsWith(u'/') || ca_file.isEmpty() ? ca_file : Path(c.ca_file)),
                      kExtractName, PavlonFile(kExtractName)},
-                    FastOptions(), observer_);
+                    FastOptions(), &observer_);
 
   EXPECT_EQ(result.outcome, TransferOutcome::kFailed);
   EXPECT_EQ(result.error, FtpError::kNotTrusted);
@@ -219,7 +220,7 @@ TEST_F(FtpsTransfer, PlainServerIsRefusedBeforeTheAccountIsSent) {
   ASSERT_EQ(account.security.mode, SecurityFromSettings(DefaultSetting(settings_key::kSecure), {}, {}).mode);
 
   const TransferResult result =
-      UploadExtract({account, kExtractName, PavlonFile(kExtractName)}, FastOptions(), observer_);
+      UploadExtract({account, kExtractName, PavlonFile(kExtractName)}, FastOptions(), &observer_);
 
   EXPECT_EQ(result.outcome, TransferOutcome::kFailed);
   EXPECT_EQ(result.error, FtpError::kNotSecure);
@@ -279,7 +280,7 @@ TEST_P(SftpUpload, ReplacesTheServerCopy) {
   WriteFile(PavlonFile(name), extract);
   WriteFile(Home() + u'/' + name, ExtractDatabase());
 
-  const TransferResult result = UploadExtract({TrustedAccount(), name, PavlonFile(name)}, FastOptions(), observer_);
+  const TransferResult result = UploadExtract({TrustedAccount(), name, PavlonFile(name)}, FastOptions(), &observer_);
 
   EXPECT_TRUE(result.Ok()) << result.text.toStdString();
   EXPECT_TRUE(result.done.join(u'\n').contains(QStringLiteral("Deleted the previous")))
@@ -298,7 +299,7 @@ TEST_F(SftpTransfer, NewYearFetchesFromDataAndMarksTheServerCopy) {
   WriteFile(Home() + QStringLiteral("/Data/") + kExtractName, new_extract);
 
   const TransferResult result =
-      DownloadNewYear({TrustedAccount(), kExtractName, PavlonFile(kExtractName), kYear}, FastOptions(), observer_);
+      DownloadNewYear({TrustedAccount(), kExtractName, PavlonFile(kExtractName), kYear}, FastOptions(), &observer_);
 
   EXPECT_TRUE(result.Ok()) << result.text.toStdString();
   EXPECT_EQ(ReadFile(PavlonFile(kExtractName)), new_extract);
@@ -312,7 +313,7 @@ TEST_F(SftpTransfer, AMissingServerFileIsNotFoundAtOnceAndChangesNothing) {
   WriteFile(PavlonFile(kExtractName), old_extract);
 
   const TransferResult result =
-      DownloadNewYear({TrustedAccount(), kExtractName, PavlonFile(kExtractName), kYear}, FastOptions(), observer_);
+      DownloadNewYear({TrustedAccount(), kExtractName, PavlonFile(kExtractName), kYear}, FastOptions(), &observer_);
 
   EXPECT_EQ(result.error, FtpError::kNotFound) << result.text.toStdString();
   EXPECT_EQ(Retries(steps_), 0);
@@ -340,7 +341,7 @@ TEST_P(SftpHostKey, OnlyTheExpectedKeyIsTrustedAndARefusalShowsTheOfferedOne) {
   WriteFile(Home() + u'/' + kExtractName, server_copy);
 
   const TransferResult result =
-      UploadExtract({SftpAccount(setting), kExtractName, PavlonFile(kExtractName)}, FastOptions(), observer_);
+      UploadExtract({SftpAccount(setting), kExtractName, PavlonFile(kExtractName)}, FastOptions(), &observer_);
 
   if (c.trusted) {
     EXPECT_TRUE(result.Ok()) << result.text.toStdString();
