@@ -227,6 +227,13 @@ class BillsWinTest : public QObject {
              qPrintable(win->SummaryText()));
     QTest::qWait(200);
     QVERIFY2(win->SummaryText().contains(QStringLiteral("All: 2 bills; paid 0")), qPrintable(win->SummaryText()));
+    // PAVLON_TEST_PICTURES keeps a picture of the window as it stands.
+    if (const QString folder = qEnvironmentVariable("PAVLON_TEST_PICTURES"); !folder.isEmpty()) {
+      shell.window.resize(1280, 800);
+      win->parentWidget()->showMaximized();
+      QTest::qWait(100);
+      QVERIFY(shell.window.grab().save(folder + QStringLiteral("/bills-window.png")));
+    }
   }
 
   void closingTheWindowWhileItSumsStopsTheSumming() {
