@@ -350,8 +350,14 @@ void BillsWin::UpdateDeleteButton() {
 
 QWidget* BillsWin::BuildFilters() {
   auto* box = new QWidget(this);
-  auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(0, 0, 0, 0);
+  // The filters on one line and what can be done with the list on the next, so that the
+  // window fits the smallest screen.
+  auto* rows = new QVBoxLayout(box);
+  rows->setContentsMargins(0, 0, 0, 0);
+  auto* row = new QHBoxLayout();
+  auto* actions = new QHBoxLayout();
+  rows->addLayout(row);
+  rows->addLayout(actions);
   search_ = new QLineEdit(box);
   search_->setObjectName(QStringLiteral("search"));
   search_->setPlaceholderText(QStringLiteral("Bill #, SBL, owner or street"));
@@ -384,10 +390,11 @@ QWidget* BillsWin::BuildFilters() {
   row->addWidget(school_);
   row->addWidget(new QLabel(QStringLiteral("Amount due as of"), box));
   row->addWidget(asOf_);
-  row->addWidget(export_);
-  row->addWidget(unpaidPdf_);
-  row->addWidget(summaryPdf_);
-  row->addWidget(deletePayment_);
+  actions->addWidget(export_);
+  actions->addWidget(unpaidPdf_);
+  actions->addWidget(summaryPdf_);
+  actions->addStretch(1);
+  actions->addWidget(deletePayment_);
   for (QLineEdit* edit : {search_, descCode_, school_})
     connect(edit, &QLineEdit::returnPressed, this, &BillsWin::Refresh);
   connect(status_, &QComboBox::currentIndexChanged, this, &BillsWin::Refresh);
