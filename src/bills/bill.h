@@ -109,6 +109,30 @@ struct BillFilter {
   QString search;
   QString descCode;
   QString schoolCode;
+
+  friend bool operator==(const BillFilter&, const BillFilter&) = default;
+};
+
+// The order of a list of the roll: a column the database sorts by, then the row's place in the
+// table to keep equal values in a fixed order. Owner and address sort without regard to case,
+// amounts by their cents, the status unpaid first and then by the date paid. What a bill owes
+// as of a date is computed, not stored, so no database can sort by it.
+struct BillOrder {
+  enum class Key {
+    kBillNo,
+    kSbl,
+    kOwner,
+    kAddress,
+    kDescCode,
+    kTaxYear,
+    kSchool,
+    kBillAmt,
+    kCredit,
+    kStatus,
+    kAmountPaid
+  };
+  Key key = Key::kBillNo;
+  bool descending = false;
 };
 
 }  // namespace pavlon

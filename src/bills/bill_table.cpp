@@ -174,7 +174,19 @@ QString SetFromValues(std::initializer_list<const char*> columns, int first = 1)
 constexpr const char* kBillRecordColumns =
     "SblPrt,Bill_No,Addr_No,Addr_Name,Paid_Date,TotalTax,Own1,BillAmt,TaxYr,DescCode,SchoolCode,Credit,"
     "FileKey,Penalty,Paid_Flag,Post_Date,Teller,CashAmt,CreditNo";
-constexpr int kBillRecordColumnCount = 19;
+
+// The columns of a bill on the roll, in the order ReadRollRecord reads them: the filtered
+// reads leave out what no list shows (Penalty, Post_Date, Teller, CashAmt, CreditNo), since
+// every column read costs time on each of the table's rows.
+constexpr const char* kRollColumns =
+    "SblPrt,Bill_No,Addr_No,Addr_Name,Paid_Date,TotalTax,Own1,BillAmt,TaxYr,DescCode,SchoolCode,Credit,"
+    "FileKey,Paid_Flag";
+constexpr int kRollColumnCount = 14;
+
+// The columns the roll's summary sums and computes the amount due from, in the order
+// ReadSummedRecord reads them.
+constexpr const char* kSummedColumns = "Paid_Flag,BillAmt,TotalTax,Credit,DescCode,SchoolCode,FileKey,TaxYr";
+constexpr int kSummedColumnCount = 8;
 
 // The condition of the filtered reads, with the parameters BindFilter binds: which payment
 // states are wanted (1 for yes), the search (its text; the bill number it is, or -1; and its
@@ -189,6 +201,60 @@ const std::vector<Parameter> kFilterParameterKinds = {
     Parameter::kWhole, Parameter::kWhole, Parameter::kText, Parameter::kWhole, Parameter::kText, Parameter::kText,
     Parameter::kText,  Parameter::kText,  Parameter::kText, Parameter::kText,  Parameter::kText};
 constexpr int kFilterParameters = 11;
+
+// How the database sorts by a key of BillOrder: an expression that is never NULL (so that a page
+// can start after the value it ended with), and whether its values are whole numbers or text.
+// Amounts sort by their cents, a whole number, so that a page never starts on a rounded value.
+struct SortKeySql {
+  QString expression;
+  bool whole;
+};
+
+QString CentsOf(const char* column) {
+  return QStringLiteral("CAST(ROUND(COALESCE(%1, 0) * 100) AS BIGINT)").arg(QLatin1String(column));
+}
+
+QString TrimmedText(const char* column) { return QStringLiteral("COALESCE(TRIM(%1), '')").arg(QLatin1String(column)); }
+
+constexpr const char* kPaidCondition = "COALESCE(TRIM(Paid_Flag), '') <> ''";
+
+// The street and then the house number, right-aligned where the database can pad it (SQLite's
+// printf, the server's lpad) so that 9 Main St comes before 10 Main St.
+QString AddressSortExpression(bool sqlite, bool server) {
+  const QString street = QStringLiteral("LOWER(%1)").arg(TrimmedText("Addr_Name"));
+  const QString number = TrimmedText("Addr_No");
+  const QString separator = QStringLiteral(" || ' ' || ");
+  if (sqlite) return street + separator + QStringLiteral("printf('%10s', ") + number + QLatin1Char(')');
+  if (server) return street + separator + QStringLiteral("lpad(") + number + QStringLiteral(", 10)");
+  return street + separator + number;
+}
+
+SortKeySql SortKeyOf(BillOrder::Key key, bool sqlite, bool server) {
+  using Key = BillOrder::Key;
+  switch (key) {
+    case Key::kBillNo: return {QStringLiteral("COALESCE(Bill_No, 0)"), true};
+    case Key::kSbl: return {TrimmedText("SblPrt"), false};
+    case Key::kOwner: return {QStringLiteral("LOWER(%1)").arg(TrimmedText("Own1")), false};
+    case Key::kAddress: return {AddressSortExpression(sqlite, server), false};
+    case Key::kDescCode: return {TrimmedText("DescCode"), false};
+    case Key::kTaxYear: return {TrimmedText("TaxYr"), false};
+    case Key::kSchool: return {TrimmedText("SchoolCode"), false};
+    case Key::kBillAmt: return {CentsOf("BillAmt"), true};
+    case Key::kCredit: return {CentsOf("Credit"), true};
+    case Key::kStatus: {
+      // Unpaid first, then by the date paid ("mm/dd/yyyy" read as yyyymmdd).
+      const QString date = TrimmedText("Paid_Date");
+      return {QStringLiteral("CASE WHEN %1 THEN 'P' || SUBSTR(%2, 7, 4) || SUBSTR(%2, 1, 2) || SUBSTR(%2, 4, 2) "
+                             "ELSE '' END")
+                  .arg(QLatin1String(kPaidCondition), date),
+              false};
+    }
+    case Key::kAmountPaid:
+      return {QStringLiteral("CASE WHEN %1 THEN %2 ELSE 0 END").arg(QLatin1String(kPaidCondition), CentsOf("TotalTax")),
+              true};
+  }
+  return {QStringLiteral("COALESCE(Bill_No, 0)"), true};
+}
 
 // The search text as a LIKE pattern, lower case: its own % and _ (and the escape ! itself)
 // stand for themselves; `anywhere` lets it start anywhere in the text, else only at its start.
@@ -224,6 +290,36 @@ BillRecord ReadBillRecord(OdbcStatement& q) {
   r.cashAmt = Amount(q, 17);
   r.creditNo = q.Text(18);
   return r;
+}
+
+BillRecord ReadRollRecord(OdbcStatement& q) {
+  BillRecord r;
+  r.sblPrt = q.Text(0);
+  r.billNo = q.Whole(1);
+  r.addrNo = q.Text(2);
+  r.addrName = q.Text(3);
+  r.paidDate = q.Text(4);
+  r.totalTax = Amount(q, 5);
+  r.own1 = q.Text(6);
+  r.billAmt = Amount(q, 7);
+  r.taxYr = q.Text(8);
+  r.descCode = q.Text(9);
+  r.schoolCode = q.Text(10);
+  r.credit = Amount(q, 11);
+  r.fileKey = q.Text(12);
+  r.paidFlag = q.Text(13);
+  return r;
+}
+
+void ReadSummedRecord(OdbcStatement& q, BillRecord& r) {
+  r.paidFlag = q.Text(0);
+  r.billAmt = Amount(q, 1);
+  r.totalTax = Amount(q, 2);
+  r.credit = Amount(q, 3);
+  r.descCode = q.Text(4);
+  r.schoolCode = q.Text(5);
+  r.fileKey = q.Text(6);
+  r.taxYr = q.Text(7);
 }
 
 // The turn of an import on a server: a transaction-scoped advisory lock with this key
@@ -449,7 +545,7 @@ QString BillTable::StatementText(Statement statement, int rows, std::vector<Para
     case Statement::kReadFilteredWithoutNumber:
       parameters = kFilterParameterKinds;
       return QStringLiteral("SELECT %1,rowid FROM ARLMYR WHERE Bill_No IS NULL AND %2 ORDER BY rowid")
-          .arg(QLatin1String(kBillRecordColumns), QLatin1String(kFilterCondition));
+          .arg(QLatin1String(kRollColumns), QLatin1String(kFilterCondition));
     case Statement::kReadFilteredPage:
       // After the last row read: "Bill_No >= ?" lets an index on the bill number start the read there.
       parameters = kFilterParameterKinds;
@@ -457,12 +553,22 @@ QString BillTable::StatementText(Statement statement, int rows, std::vector<Para
       return QStringLiteral(
                  "SELECT %1,rowid FROM ARLMYR WHERE %2 AND Bill_No >= ? AND (Bill_No > ? OR rowid > ?) "
                  "ORDER BY Bill_No, rowid LIMIT %3")
-          .arg(QLatin1String(kBillRecordColumns), QLatin1String(kFilterCondition))
+          .arg(QLatin1String(kRollColumns), QLatin1String(kFilterCondition))
           .arg(kFilteredBillsPerPage);
     case Statement::kReadFiltered:
       parameters = kFilterParameterKinds;
       return QStringLiteral("SELECT %1 FROM ARLMYR WHERE %2 ORDER BY Bill_No")
-          .arg(QLatin1String(kBillRecordColumns), QLatin1String(kFilterCondition));
+          .arg(QLatin1String(kRollColumns), QLatin1String(kFilterCondition));
+    case Statement::kReadSummedPage:
+      parameters = kFilterParameterKinds;
+      parameters.push_back(Parameter::kWhole);
+      return QStringLiteral("SELECT %1,rowid FROM ARLMYR WHERE %2 AND rowid > ? ORDER BY rowid LIMIT %3")
+          .arg(QLatin1String(kSummedColumns), QLatin1String(kFilterCondition))
+          .arg(kFilteredBillsPerPage);
+    case Statement::kReadSummed:
+      parameters = kFilterParameterKinds;
+      return QStringLiteral("SELECT %1 FROM ARLMYR WHERE %2")
+          .arg(QLatin1String(kSummedColumns), QLatin1String(kFilterCondition));
   }
   return {};
 }
@@ -889,13 +995,82 @@ void BillTable::BindFilter(OdbcStatement& query, const BillFilter& filter) {
   query.SetText(10, text(filter.schoolCode.trimmed()));
 }
 
-void BillTable::ReadFilteredPage(const BillFilter& filter, FilteredBillPages& pages, std::vector<BillRecord>& page) {
+QString BillTable::SortedReadText(const BillOrder& order, std::vector<Parameter>& parameters) {
+  const SortKeySql key = SortKeyOf(order.key, IsSqlite(), Identity() == RowIdentity::kCtid);
+  const QString direction = order.descending ? QStringLiteral(" DESC") : QString();
+  parameters = kFilterParameterKinds;
+  if (!IsSqlite()) {
+    // One ordered read, as in bill-number order; the bill number keeps equal values in a fixed order.
+    return QStringLiteral("SELECT %1 FROM ARLMYR WHERE %2 ORDER BY %3%4, Bill_No%4")
+        .arg(QLatin1String(kRollColumns), QLatin1String(kFilterCondition), key.expression, direction);
+  }
+  // After the last row read: the first page binds 1 and reads from the start.
+  const Parameter value = key.whole ? Parameter::kWhole : Parameter::kText;
+  parameters.insert(parameters.end(), {Parameter::kWhole, value, value, Parameter::kWhole});
+  const QString after = order.descending ? QStringLiteral("<") : QStringLiteral(">");
+  return QStringLiteral(
+             "SELECT %1,rowid,%3 FROM ARLMYR WHERE %2 AND (? = 1 OR %3 %4 ? OR (%3 = ? AND rowid %4 ?)) "
+             "ORDER BY %3%5, rowid%5 LIMIT %6")
+      .arg(QLatin1String(kRollColumns), QLatin1String(kFilterCondition), key.expression, after, direction)
+      .arg(kFilteredBillsPerPage);
+}
+
+void BillTable::ReadSortedPage(const BillFilter& filter, const BillOrder& order, FilteredBillPages& pages,
+                               std::vector<BillRecord>& page) {
+  std::vector<Parameter> parameters;
+  const QString text = SortedReadText(order, parameters);
+  OdbcStatement query(db_, text, std::move(parameters));
+  BindFilter(query, filter);
+  if (!IsSqlite()) {
+    ReadRows(query, [&](OdbcStatement& row) {
+      page.push_back(ReadRollRecord(row));
+      return true;
+    });
+    pages.atEnd_ = true;
+    return;
+  }
+  const bool whole = SortKeyOf(order.key, true, false).whole;
+  query.SetWhole(kFilterParameters, pages.sortStarted_ ? 0 : 1);
+  if (whole) {
+    query.SetWhole(kFilterParameters + 1, pages.lastSortWhole_);
+    query.SetWhole(kFilterParameters + 2, pages.lastSortWhole_);
+  } else {
+    query.SetText(kFilterParameters + 1, pages.lastSortText_);
+    query.SetText(kFilterParameters + 2, pages.lastSortText_);
+  }
+  query.SetWhole(kFilterParameters + 3, pages.lastRow_);
+  ReadRows(query, [&](OdbcStatement& row) {
+    page.push_back(ReadRollRecord(row));
+    pages.lastRow_ = row.Whole(kRollColumnCount);
+    if (whole) {
+      pages.lastSortWhole_ = row.Whole(kRollColumnCount + 1);
+    } else {
+      // A null text would be bound as NULL, which compares with nothing; the empty text is meant.
+      const QString value = row.Text(kRollColumnCount + 1);
+      pages.lastSortText_ = value.isNull() ? QStringLiteral("") : value;
+    }
+    return true;
+  });
+  pages.sortStarted_ = true;
+  pages.atEnd_ = page.size() < static_cast<size_t>(kFilteredBillsPerPage);
+}
+
+void BillTable::ReadFilteredPage(const BillFilter& filter, FilteredBillPages& pages, std::vector<BillRecord>& page,
+                                 const BillOrder& order) {
   page.clear();
   if (pages.atEnd_) return;
+  if (order.key != BillOrder::Key::kBillNo || order.descending) {
+    try {
+      ReadSortedPage(filter, order, pages, page);
+    } catch (const DatabaseError& error) {
+      Rethrow(error, QStringLiteral("Cannot read the bills"));
+    }
+    return;
+  }
   const auto readRecords = [&](OdbcStatement& query, bool withRow) {
     ReadRows(query, [&](OdbcStatement& row) {
-      page.push_back(ReadBillRecord(row));
-      if (withRow) pages.lastRow_ = row.Whole(kBillRecordColumnCount);
+      page.push_back(ReadRollRecord(row));
+      if (withRow) pages.lastRow_ = row.Whole(kRollColumnCount);
       return true;
     });
   };
@@ -929,6 +1104,45 @@ void BillTable::ReadFilteredPage(const BillFilter& filter, FilteredBillPages& pa
   } catch (const DatabaseError& error) {
     Rethrow(error, QStringLiteral("Cannot read the bills"));
   }
+}
+
+void BillTable::ReadSummedPage(const BillFilter& filter, FilteredBillPages& pages, std::vector<BillRecord>& page,
+                               const std::atomic<bool>* stop) {
+  // The records are kept and written over, so that a page's texts do not cost a new record each.
+  size_t count = 0;
+  const auto readRecords = [&](OdbcStatement& query, bool withRow) {
+    ReadRows(query, [&](OdbcStatement& row) {
+      if (count == page.size()) page.emplace_back();
+      ReadSummedRecord(row, page[count++]);
+      if (withRow) pages.lastRow_ = row.Whole(kSummedColumnCount);
+      return !(stop && *stop);
+    });
+  };
+  if (pages.atEnd_) {
+    page.clear();
+    return;
+  }
+  try {
+    if (!IsSqlite()) {
+      // Without a rowid to page by, one read; a server's driver fetches it through a cursor.
+      OdbcStatement& query = Prepared(Statement::kReadSummed);
+      BindFilter(query, filter);
+      readRecords(query, false);
+      pages.atEnd_ = true;
+    } else {
+      if (!pages.sortStarted_) pages.lastRow_ = std::numeric_limits<RowKey>::min();
+      pages.sortStarted_ = true;
+      OdbcStatement& query = Prepared(Statement::kReadSummedPage);
+      BindFilter(query, filter);
+      query.SetWhole(kFilterParameters, pages.lastRow_);
+      readRecords(query, true);
+      pages.atEnd_ = count < static_cast<size_t>(kFilteredBillsPerPage);
+    }
+    if (stop && *stop) pages.atEnd_ = true;
+  } catch (const DatabaseError& error) {
+    Rethrow(error, QStringLiteral("Cannot read the bills"));
+  }
+  page.resize(count);
 }
 
 std::vector<BillRecord> BillTable::SearchBills(qint64 billNo, const QString& sbl) {

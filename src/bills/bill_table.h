@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -126,10 +127,23 @@ class BillTable {
     bool atEnd_ = false;
     qint64 lastBillNo_ = 0;
     RowKey lastRow_ = 0;
+    // Where a sorted or summed read stands (SQLite): begun, and the sort value of the last row read.
+    bool sortStarted_ = false;
+    QString lastSortText_;
+    qint64 lastSortWhole_ = 0;
   };
   static constexpr int kFilteredBillsPerPage = 5000;
-  // The next page of the bills the filter selects, by bill number, into `page`.
-  void ReadFilteredPage(const BillFilter& filter, FilteredBillPages& pages, std::vector<BillRecord>& page);
+  // The next page of the bills the filter selects, in the order asked (bill number unless told), into
+  // `page`. The database sorts, so that each page follows the last in the order of the whole list.
+  void ReadFilteredPage(const BillFilter& filter, FilteredBillPages& pages, std::vector<BillRecord>& page,
+                        const BillOrder& order = {});
+  // The next page of the bills the filter selects, in the table's own order, with only what the
+  // roll's summary reads: Paid_Flag, BillAmt, TotalTax, Credit, DescCode, SchoolCode, FileKey and
+  // TaxYr (the other fields are left as they were). Start with an empty `page` and keep it between
+  // calls: its records are reused. Once `stop` (when given) turns true the read ends where it is:
+  // on a server the one page is the whole table.
+  void ReadSummedPage(const BillFilter& filter, FilteredBillPages& pages, std::vector<BillRecord>& page,
+                      const std::atomic<bool>* stop = nullptr);
 
   // The delete-payment search: bills whose number is `billNo` (when above 0) or whose SBL is `sbl`, by bill number.
   [[nodiscard]] std::vector<BillRecord> SearchBills(qint64 billNo, const QString& sbl);
@@ -167,8 +181,10 @@ class BillTable {
     kReadFilteredWithoutNumber,
     kReadFilteredPage,
     kReadFiltered,
+    kReadSummedPage,
+    kReadSummed,
   };
-  static constexpr size_t kStatementCount = static_cast<size_t>(Statement::kReadFiltered) + 1;
+  static constexpr size_t kStatementCount = static_cast<size_t>(Statement::kReadSummed) + 1;
   enum class RowIdentity { kRowid, kCtid, kBillNo };
   struct RowIdentitySql;
   // How the database's row identity shows in the recalculation's read and write.
@@ -225,6 +241,11 @@ class BillTable {
   void StartUnpaidPages(UnpaidBillPages& pages);
   // Binds the filter's values from parameter 0 on, in the order of kFilterCondition's "?".
   static void BindFilter(OdbcStatement& query, const BillFilter& filter);
+  // A page of the filtered bills in any order but ascending bill numbers; see ReadFilteredPage.
+  void ReadSortedPage(const BillFilter& filter, const BillOrder& order, FilteredBillPages& pages,
+                      std::vector<BillRecord>& page);
+  // The sorted read's statement text: on SQLite one page after the last row read, elsewhere the whole read.
+  [[nodiscard]] QString SortedReadText(const BillOrder& order, std::vector<OdbcStatement::Parameter>& parameters);
 
   QSqlDatabase db_;
   LockWait lockWait_;

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <ostream>
+#include <string>
 
 namespace pavlon {
 namespace {
@@ -31,23 +32,41 @@ QString RollTsvHeader() {
       "amount_paid\tamount_due\tgood_through");
 }
 
-QString RollTsvLine(const RollLine& line) {
+void AppendRollTsvLine(std::string& out, const RollLine& line) {
+  // Written straight as UTF-8 into the line: the list runs to hundreds of thousands of lines.
+  const auto text = [&](QStringView field) {
+    const size_t start = out.size();
+    const QByteArray bytes = field.trimmed().toUtf8();
+    out.append(bytes.constData(), static_cast<size_t>(bytes.size()));
+    // As TextField: a tab or a line break inside a field would break the line into columns.
+    for (size_t i = start; i < out.size(); ++i)
+      if (out[i] == '\t' || out[i] == '\n' || out[i] == '\r') out[i] = ' ';
+    out += '\t';
+  };
+  const auto plain = [&](const std::string& field) {
+    out += field;
+    out += '\t';
+  };
   const BillRecord& bill = line.bill;
-  return QStringList{QString::number(bill.billNo),
-                     TextField(bill.sblPrt),
-                     TextField(bill.own1),
-                     TextField(AddressOf(bill)),
-                     TextField(bill.descCode),
-                     TextField(bill.taxYr),
-                     TextField(bill.schoolCode),
-                     PlainAmount(bill.billAmt),
-                     PlainAmount(bill.credit),
-                     line.paid ? QStringLiteral("paid") : QStringLiteral("unpaid"),
-                     line.paid ? TextField(PaidDateOf(bill)) : QString(),
-                     PlainAmount(line.amountPaid),
-                     PlainAmount(line.amountDue),
-                     DateField(line.goodThrough)}
-      .join(QLatin1Char('\t'));
+  plain(std::to_string(bill.billNo));
+  text(bill.sblPrt);
+  text(bill.own1);
+  text(AddressOf(bill));
+  text(bill.descCode);
+  text(bill.taxYr);
+  text(bill.schoolCode);
+  plain(bill.billAmt.ToFixed(2));
+  plain(bill.credit.ToFixed(2));
+  plain(line.paid ? "paid" : "unpaid");
+  if (line.paid) {
+    text(PaidDateOf(bill));
+  } else {
+    out += '\t';
+  }
+  plain(line.amountPaid.ToFixed(2));
+  plain(line.amountDue.ToFixed(2));
+  out += line.goodThrough.Text();
+  out += '\n';
 }
 
 QString SummaryTsvHeader() {
@@ -79,7 +98,12 @@ int RunBillsCommand(const QSqlDatabase& db, const BillFilter& filter, const Date
   try {
     BillTable table(db);
     WriteLine(out, RollTsvHeader());
-    ReadRoll(table, filter, asOf, [&](const RollLine& line) { WriteLine(out, RollTsvLine(line)); });
+    std::string text;
+    ReadRoll(table, filter, asOf, [&](const RollLine& line) {
+      text.clear();
+      AppendRollTsvLine(text, line);
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    });
   } catch (const DatabaseError& error) {
     return DatabaseFailed(out, err, error);
   }

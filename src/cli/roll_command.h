@@ -9,6 +9,7 @@
 
 #include <iosfwd>
 #include <optional>
+#include <string>
 
 namespace pavlon {
 
@@ -25,7 +26,8 @@ int RunSummaryCommand(const QSqlDatabase& db, const Date& asOf, std::ostream& ou
 [[nodiscard]] std::optional<BillFilter::Status> BillStatusArgument(const QString& text);
 
 [[nodiscard]] QString RollTsvHeader();
-[[nodiscard]] QString RollTsvLine(const RollLine& line);
+// Appends the bill's tab-separated line, with its line feed, in UTF-8.
+void AppendRollTsvLine(std::string& out, const RollLine& line);
 [[nodiscard]] QString SummaryTsvHeader();
 [[nodiscard]] QString SummaryTsvLine(const QString& descCode, const RollTotals& totals);
 

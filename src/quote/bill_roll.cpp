@@ -3,6 +3,7 @@
 #include "quote/payoff_quote.h"
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace pavlon {
@@ -23,9 +24,9 @@ Decimal PercentOf(Int128 part, Int128 whole) {
 
 RollLine RollLineOf(const BillRecord& bill, const Date& asOf) {
   // The quote's own computation, so that the roll and a quote never disagree by a cent.
-  const PayoffQuote quote = QuoteBill(bill, asOf);
+  PayoffQuote quote = QuoteBill(bill, asOf);
   RollLine line;
-  line.bill = bill;
+  line.bill = std::move(quote.bill);
   line.paid = quote.paid;
   line.amountPaid = quote.paid ? bill.totalTax : Decimal();
   line.amountDue = quote.totalDue;
@@ -34,10 +35,10 @@ RollLine RollLineOf(const BillRecord& bill, const Date& asOf) {
 }
 
 void ReadRoll(BillTable& table, const BillFilter& filter, const Date& asOf,
-              const std::function<void(const RollLine&)>& onLine) {
+              const std::function<void(const RollLine&)>& onLine, const std::atomic<bool>* stop) {
   BillTable::FilteredBillPages pages;
   std::vector<BillRecord> page;
-  while (!pages.AtEnd()) {
+  while (!pages.AtEnd() && !(stop && *stop)) {
     table.ReadFilteredPage(filter, pages, page);
     for (const BillRecord& bill : page) onLine(RollLineOf(bill, asOf));
   }
@@ -67,9 +68,15 @@ void RollSummary::Add(const RollLine& line) {
   all.Add(line);
 }
 
-RollSummary SummarizeRoll(BillTable& table, const BillFilter& filter, const Date& asOf) {
+RollSummary SummarizeRoll(BillTable& table, const BillFilter& filter, const Date& asOf, const std::atomic<bool>* stop) {
+  // In the table's own order and with only the columns the sums need: the fastest read there is.
   RollSummary summary;
-  ReadRoll(table, filter, asOf, [&](const RollLine& line) { summary.Add(line); });
+  BillTable::FilteredBillPages pages;
+  std::vector<BillRecord> page;
+  while (!pages.AtEnd() && !(stop && *stop)) {
+    table.ReadSummedPage(filter, pages, page, stop);
+    for (const BillRecord& bill : page) summary.Add(RollLineOf(bill, asOf));
+  }
   return summary;
 }
 

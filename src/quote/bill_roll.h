@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <map>
 
@@ -25,9 +26,10 @@ struct RollLine {
 [[nodiscard]] RollLine RollLineOf(const BillRecord& bill, const Date& asOf);
 
 // Hands each bill the filter selects, by bill number, to `onLine` as of asOf, a page at a
-// time: the memory taken does not grow with the table. Throws DatabaseError.
+// time: the memory taken does not grow with the table. Ends early, between pages, once `stop`
+// (when given) turns true. Throws DatabaseError.
 void ReadRoll(BillTable& table, const BillFilter& filter, const Date& asOf,
-              const std::function<void(const RollLine&)>& onLine);
+              const std::function<void(const RollLine&)>& onLine, const std::atomic<bool>* stop = nullptr);
 
 // The sums of a group of bills: what the summary prints for a tax kind and for all.
 struct RollTotals {
@@ -56,6 +58,9 @@ struct RollSummary {
   void Add(const RollLine& line);
 };
 
-[[nodiscard]] RollSummary SummarizeRoll(BillTable& table, const BillFilter& filter, const Date& asOf);
+// The summary of the bills the filter selects as of asOf. Ends early once `stop` (when given)
+// turns true, with the sums of the bills read so far, which are then to be dropped.
+[[nodiscard]] RollSummary SummarizeRoll(BillTable& table, const BillFilter& filter, const Date& asOf,
+                                        const std::atomic<bool>* stop = nullptr);
 
 }  // namespace pavlon

@@ -5,6 +5,7 @@
 #include "gui/main_menu.h"
 #include "gui/payoff_quote_win.h"
 #include "gui/standard_shell_window.h"
+#include "quote/roll_reports.h"
 #include "test_extract.h"
 #include "test_platform.h"
 
@@ -12,10 +13,13 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -78,6 +82,15 @@ QStringList Column(const BillsWin* win, int column) {
   return shown;
 }
 
+// Keeps the first page of a report.
+class FirstPage : public ReportPageSink {
+ public:
+  void AddPage(const ReportPage& added) override {
+    if (added.number == 1) page = added;
+  }
+  ReportPage page;
+};
+
 }  // namespace
 
 class BillsWinTest : public QObject {
@@ -93,7 +106,7 @@ class BillsWinTest : public QObject {
     QCOMPARE(Column(win, 0), (QStringList{"7", "8", "9"}));
     QCOMPARE(Column(win, 2), (QStringList{"O'Brien, Pat", "Owner", ""}));
     QCOMPARE(Column(win, 9), (QStringList{"Unpaid", "Paid 01/15/2026", "Unpaid"}));
-    QVERIFY(win->SummaryText().contains(QStringLiteral("All: 3 bills; paid 1 (40.00); unpaid 2, tax 160.00")));
+    QTRY_VERIFY(win->SummaryText().contains(QStringLiteral("All: 3 bills; paid 1 (40.00); unpaid 2, tax 160.00")));
   }
 
   void filtersNarrowTheListAndTheSummary() {
@@ -108,7 +121,7 @@ class BillsWinTest : public QObject {
     QCOMPARE(Column(win, 0), (QStringList{"7"}));
     QCOMPARE(win->Model().index(0, 11).data().toString(), QStringLiteral("101.00"));
     QCOMPARE(win->Model().index(0, 12).data().toString(), QStringLiteral("03/02/2026"));
-    QVERIFY(
+    QTRY_VERIFY(
         win->SummaryText().contains(QStringLiteral("All: 1 bills; paid 0 (0.00); unpaid 1, tax 100.00, due 101.00")));
     win->SearchEdit()->clear();
     win->DescCodeEdit()->setText(QStringLiteral("ZZ"));
@@ -134,6 +147,36 @@ class BillsWinTest : public QObject {
     QVERIFY(quote->CurrentQuote());
     QCOMPARE(quote->CurrentQuote()->bill.billNo, 7);
     QCOMPARE(quote->CurrentQuote()->totalDue.ToFixed(2), std::string("101.00"));
+  }
+
+  void clickingAHeaderSortsTheListAndAComputedColumnIsLeftAsItIs() {
+    Shell shell;
+    BillsWin* win = shell.OpenFromMenu();
+    QVERIFY(win);
+    QVERIFY(QTest::qWaitForWindowExposed(&shell.window));
+    QHeaderView* header = win->View()->horizontalHeader();
+    const auto click = [&](int column) {
+      const QPoint middle(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                          header->height() / 2);
+      QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, middle);
+    };
+    win->View()->scrollTo(win->Model().index(0, 7));
+    click(7);  // Bill amount
+    QCOMPARE(Column(win, 0), (QStringList{"8", "9", "7"}));
+    click(7);
+    QCOMPARE(Column(win, 0), (QStringList{"7", "9", "8"}));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    win->View()->scrollTo(win->Model().index(0, 11));
+    click(11);  // Amount due: computed for the date, not sortable
+    QCOMPARE(Column(win, 0), (QStringList{"7", "9", "8"}));
+    QCOMPARE(header->sortIndicatorSection(), 7);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    // A new filter keeps the order.
+    win->StatusBox()->setCurrentIndex(1);  // unpaid
+    QCOMPARE(Column(win, 0), (QStringList{"7", "9"}));
+    win->View()->scrollTo(win->Model().index(0, 2));
+    click(2);  // Owner: the one without an owner first
+    QCOMPARE(Column(win, 0), (QStringList{"9", "7"}));
   }
 
   void deletePaymentIsForAPaidBillAndOpensItsDeletion() {
@@ -166,7 +209,99 @@ class BillsWinTest : public QObject {
     QCOMPARE(win->Model().rowCount(), 5103);
     QVERIFY(!win->Model().canFetchMore({}));
     QCOMPARE(win->Model().index(5102, 0).data().toString(), QStringLiteral("6099"));
-    QVERIFY(win->SummaryText().contains(QStringLiteral("All: 5103 bills")));
+    QTRY_VERIFY(win->SummaryText().contains(QStringLiteral("All: 5103 bills")));
+  }
+
+  void theListShowsAtOnceAndTheSummaryOfTheLatestFilterFollows() {
+    Shell shell;
+    BillsWin* win = shell.OpenFromMenu();
+    QVERIFY(win);
+    QTRY_VERIFY(!win->Summing());
+    // Two filters one after the other: the first one's sums, late or not, are never shown.
+    win->StatusBox()->setCurrentIndex(2);  // paid
+    QCOMPARE(Column(win, 0), (QStringList{"8"}));
+    win->StatusBox()->setCurrentIndex(1);  // unpaid
+    QCOMPARE(Column(win, 0), (QStringList{"7", "9"}));
+    QTRY_VERIFY(!win->Summing());
+    QVERIFY2(win->SummaryText().contains(QStringLiteral("All: 2 bills; paid 0 (0.00); unpaid 2")),
+             qPrintable(win->SummaryText()));
+    QTest::qWait(200);
+    QVERIFY2(win->SummaryText().contains(QStringLiteral("All: 2 bills; paid 0")), qPrintable(win->SummaryText()));
+    // PAVLON_TEST_PICTURES keeps a picture of the window as it stands.
+    if (const QString folder = qEnvironmentVariable("PAVLON_TEST_PICTURES"); !folder.isEmpty()) {
+      shell.window.resize(1280, 800);
+      win->parentWidget()->showMaximized();
+      QTest::qWait(100);
+      QVERIFY(shell.window.grab().save(folder + QStringLiteral("/bills-window.png")));
+    }
+  }
+
+  void closingTheWindowWhileItSumsStopsTheSumming() {
+    Shell shell;
+    BillsWin* win = shell.OpenFromMenu();
+    QVERIFY(win);
+    win->StatusBox()->setCurrentIndex(1);
+    shell.window.MdiArea()->closeAllSubWindows();
+    QTRY_VERIFY(!shell.Front<BillsWin>());
+  }
+
+  void writesTheUnpaidBillsAndTheSummaryToPdf() {
+    Shell shell;
+    BillsWin* win = shell.OpenFromMenu();
+    QVERIFY(win);
+    win->AsOfEdit()->setDate(QDate(2026, 2, 10));
+    const QTemporaryDir dir;
+    for (const QString& name : {QStringLiteral("unpaid.pdf"), QStringLiteral("summary.pdf")}) {
+      const QString path = dir.filePath(name);
+      QVERIFY(name.startsWith(QLatin1String("unpaid")) ? win->ExportUnpaidPdf(path) : win->ExportSummaryPdf(path));
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      const QByteArray pdf = file.readAll();
+      QVERIFY2(pdf.startsWith("%PDF-"), qPrintable(name));
+      QVERIFY2(pdf.trimmed().endsWith("%%EOF"), qPrintable(name));
+      QVERIFY2(pdf.contains("/Count 1"), qPrintable(name));  // one page
+    }
+    QVERIFY(shell.platform.messages.empty());
+  }
+
+  void theFirstPageOfTheUnpaidListPaintsItsHeaderAndRows() {
+    // The page painted as into the PDF, at 2 pixels a point; PAVLON_TEST_PICTURES keeps the picture.
+    Shell shell;
+    BillTable table(shell.window.Context().oConn->Database());
+    FirstPage first;
+    (void)WriteUnpaidBillsReport(table, {}, Date::FromYmd(2026, 2, 10), QStringLiteral("Town of Vellmark"), first);
+    QImage image(612 * 2, 792 * 2, QImage::Format_RGB32);
+    image.setDotsPerMeterX(2835);  // 72 dots an inch, so that a point is a dot before the scale
+    image.setDotsPerMeterY(2835);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(2, 2);
+    PaintReportPage(painter, QRectF(36, 36, 540, 720), first.page);
+    painter.end();
+    const auto inkIn = [&](int top, int bottom) {
+      int ink = 0;
+      for (int y = top * 2; y < bottom * 2; ++y)
+        for (int x = 0; x < image.width(); ++x) ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+      return ink;
+    };
+    QVERIFY(inkIn(36, 58) > 100);   // the office's name
+    QVERIFY(inkIn(90, 150) > 100);  // the headings and the rows
+    QVERIFY(inkIn(400, 740) == 0);  // nothing below the few rows
+    QVERIFY(inkIn(740, 756) > 10);  // the page number
+    if (const QString folder = qEnvironmentVariable("PAVLON_TEST_PICTURES"); !folder.isEmpty())
+      QVERIFY(image.save(folder + QStringLiteral("/unpaid-page-1.png")));
+  }
+
+  void aPdfThatCannotBeWrittenIsToldAndLeavesNothing() {
+    Shell shell;
+    BillsWin* win = shell.OpenFromMenu();
+    QVERIFY(win);
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("no-such-folder/unpaid.pdf"));
+    QVERIFY(!win->ExportUnpaidPdf(path));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(shell.platform.messages.size(), size_t{1});
   }
 
   void exportsTheFilteredBillsAsCsvReadBack() {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -144,6 +145,67 @@ TEST_P(BillRollTest, EachFilterAndTheirCombinationsSelectTheirBillsByNumber) {
   };
   // clang-format on
   for (const FilterCase& c : cases) EXPECT_EQ(BillNumbers(Roll(c.filter)), c.listed) << c.name;
+}
+
+// Every bill the filter selects, page by page in the order asked, as the Bills window reads them.
+std::vector<BillRecord> Sorted(BillTable& table, const BillFilter& filter, const BillOrder& order) {
+  BillTable::FilteredBillPages pages;
+  std::vector<BillRecord> all;
+  std::vector<BillRecord> page;
+  while (!pages.AtEnd()) {
+    table.ReadFilteredPage(filter, pages, page, order);
+    all.insert(all.end(), page.begin(), page.end());
+  }
+  return all;
+}
+
+std::vector<qint64> BillNumbers(const std::vector<BillRecord>& bills) {
+  std::vector<qint64> numbers;
+  for (const BillRecord& bill : bills) numbers.push_back(bill.billNo);
+  return numbers;
+}
+
+struct OrderCase {
+  const char* name;
+  BillOrder order;
+  BillFilter filter;
+  std::vector<qint64> listed;
+};
+
+TEST_P(BillRollTest, EachSortableColumnOrdersTheBillsInTheDatabase) {
+  using Key = BillOrder::Key;
+  // clang-format off
+  const std::vector<OrderCase> cases = {
+      {"bill number, descending", {Key::kBillNo, true}, {}, {1012, 104, 103, 102, 101}},
+      {"owner, a NULL one first, any case", {Key::kOwner, false}, {}, {103, 104, 1012, 101, 102}},
+      {"street, then the house number", {Key::kAddress, false}, {}, {104, 1012, 101, 103, 102}},
+      {"tax kind, equal ones in a fixed order", {Key::kDescCode, false}, {}, {101, 102, 1012, 103, 104}},
+      {"school district, a NULL one first", {Key::kSchool, false}, {}, {1012, 101, 103, 102, 104}},
+      {"bill amount, descending", {Key::kBillAmt, true}, {}, {1012, 102, 101, 104, 103}},
+      {"status: unpaid, then by the date paid", {Key::kStatus, false}, {}, {101, 103, 1012, 102, 104}},
+      {"status, descending", {Key::kStatus, true}, {}, {104, 102, 1012, 103, 101}},
+      {"amount paid", {Key::kAmountPaid, false}, {}, {101, 103, 1012, 104, 102}},
+      {"owner, of the unpaid bills on Main", {Key::kOwner, true}, {Status::kUnpaid, "main", "", ""}, {101, 103}},
+  };
+  // clang-format on
+  BillTable table(connection.Database());
+  for (const OrderCase& c : cases) EXPECT_EQ(BillNumbers(Sorted(table, c.filter, c.order)), c.listed) << c.name;
+}
+
+TEST_P(BillRollTest, ASortedReadOfManyPagesReadsEveryBillOnceInOrder) {
+  // Many equal amounts across the pages' ends: the row's place in the table orders the equal ones.
+  const int more = BillTable::kFilteredBillsPerPage + 7;
+  db->Exec(
+      "INSERT INTO ARLMYR (SblPrt,Bill_No,Own1,BillAmt,TaxYr,DescCode,Paid_Flag) "
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+      std::to_string(more - 1) + ") SELECT '1.00-1-1', 100000 + i, 'Owner', (i % 3) * 10.05, '2026', 'CO', ' ' FROM n");
+  BillTable table(connection.Database());
+  const std::vector<BillRecord> bills = Sorted(table, {}, {BillOrder::Key::kBillAmt, true});
+  ASSERT_EQ(bills.size(), static_cast<size_t>(more) + 5);
+  std::vector<qint64> numbers = BillNumbers(bills);
+  for (size_t i = 1; i < bills.size(); ++i) EXPECT_GE(bills[i - 1].billAmt, bills[i].billAmt) << "at " << i;
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end()) << "a bill read twice";
 }
 
 TEST_P(BillRollTest, APaidBillOwesNothingAndANullOwnerReadsBlank) {
