@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace pavlon {
@@ -151,6 +152,14 @@ void QtPlatform::SetWaitPointer(bool waiting) {
 
 void QtPlatform::ShowStatus(const QString& text) {
   if (!owner_) return;
+  // A notice may come from a thread that watches a slow statement: only the GUI thread touches
+  // the window, so the text goes to it as an event (dropped if the window is gone by then).
+  if (QThread::currentThread() != owner_->thread()) {
+    QMainWindow* window = owner_;
+    QMetaObject::invokeMethod(
+        window, [window, text] { window->statusBar()->showMessage(text); }, Qt::QueuedConnection);
+    return;
+  }
   owner_->statusBar()->showMessage(text);
   // Long work runs on this thread: let the status bar paint now and then, not after every record.
   if (!sinceRepaint_.isValid() || sinceRepaint_.elapsed() > 100) {

@@ -27,8 +27,10 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <QTimer>
 #include <QToolBar>
+#include <thread>
 
 using namespace pavlon;
 
@@ -460,6 +462,19 @@ class ShellWindowTest : public QObject {
                          MessageIcon::Exclamation);
     QVERIFY(!splashVisibleUnderTheBox);
     delete splash;
+  }
+
+  // A notice of a slow statement comes from the thread that watches it: the status bar is
+  // changed by the GUI thread, when it gets to it, never by the watcher.
+  void aStatusFromAnotherThreadReachesTheStatusBarThroughTheGuiThread() {
+    QMainWindow window;
+    QtPlatform platform;
+    platform.SetOwner(&window);
+    window.statusBar()->showMessage(QStringLiteral("Ready"));
+    std::thread watcher([&platform] { platform.ShowNotice(QStringLiteral("waiting for the database")); });
+    watcher.join();
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Ready"));
+    QTRY_COMPARE(window.statusBar()->currentMessage(), QStringLiteral("waiting for the database"));
   }
 
   // The data-source prompt offers the given sources first, each shown without its password,
