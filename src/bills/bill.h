@@ -99,6 +99,12 @@ struct BillRecord {
   QString creditNo;
 };
 
+// Whether a bill is paid, decided here alone: a bill is unpaid while its Paid_Flag is blank
+// or NULL (as the bill table's statements on unpaid bills ask), and any mark there means
+// paid; the mark "P" is a posted payment, the only kind a deletion takes back.
+[[nodiscard]] inline bool IsUnpaid(const BillRecord& bill) { return bill.paidFlag.trimmed().isEmpty(); }
+[[nodiscard]] inline bool HasPayment(const BillRecord& bill) { return bill.paidFlag == QLatin1String("P"); }
+
 // Which bills a list of the roll shows. A search matches a bill whose number is the
 // text, whose SBL starts with it, or whose owner or street holds it anywhere, without
 // regard to case; a tax kind or school district matches its code, and an empty one

@@ -4,8 +4,6 @@
 
 namespace pavlon {
 
-bool IsUnpaid(const BillRecord& bill) { return bill.paidFlag.trimmed().isEmpty(); }
-
 PayoffQuote QuoteBill(const BillRecord& bill, const Date& asOf) {
   PayoffQuote quote;
   quote.bill = bill;

@@ -24,9 +24,6 @@ struct PayoffQuote {
   Date goodThrough;  // the last day the total holds; empty when the calendar gives none
 };
 
-// A bill is unpaid while its Paid_Flag is blank or NULL; any mark there means paid.
-[[nodiscard]] bool IsUnpaid(const BillRecord& bill);
-
 [[nodiscard]] PayoffQuote QuoteBill(const BillRecord& bill, const Date& asOf);
 
 // Which bills a quote is for: every row with the bill number, or, when the

@@ -7,8 +7,6 @@
 
 namespace pavlon {
 
-bool HasPayment(const BillRecord& bill) { return bill.paidFlag == QLatin1String("P"); }
-
 namespace {
 
 constexpr const char* kNotDeleted = "Payment NOT deleted: ";

@@ -48,9 +48,6 @@ struct ListedBill {
   static ListedBill Of(const BillRecord& bill) { return {bill.billNo, bill.sblPrt, bill.taxYr}; }
 };
 
-// True when the bill carries a posted payment (Paid_Flag "P"), the only thing a deletion takes back.
-bool HasPayment(const BillRecord& bill);
-
 // The message of a deletion, from the bill as it was read before the change.
 QString DeletionCaption(const BillRecord& bill);
 QString DeletionText(const BillRecord& bill);
