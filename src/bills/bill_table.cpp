@@ -820,13 +820,11 @@ int BillTable::PostPayments(std::span<const PaymentPosting> postings) {
 
 BillTable::RowIdentity BillTable::Identity() {
   if (!identity_) {
-    const QString dbms = OdbcDbmsName(db_);
-    if (dbms.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive)) {
-      identity_ = RowIdentity::kRowid;
-    } else if (dbms.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)) {
-      identity_ = RowIdentity::kCtid;
-    } else {
-      identity_ = RowIdentity::kBillNo;
+    switch (ProductOf(db_)) {
+      case DatabaseProduct::kSqlite: identity_ = RowIdentity::kRowid; break;
+      case DatabaseProduct::kPostgres: identity_ = RowIdentity::kCtid; break;
+      case DatabaseProduct::kOther:
+      case DatabaseProduct::kUnknown: identity_ = RowIdentity::kBillNo; break;
     }
   }
   return *identity_;

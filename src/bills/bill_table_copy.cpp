@@ -130,9 +130,7 @@ std::optional<int> ColumnIndex(const std::vector<BillColumn>& columns, QLatin1St
   return std::nullopt;
 }
 
-bool IsPostgres(const QSqlDatabase& db) {
-  return OdbcDbmsName(db).startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive);
-}
+bool IsPostgres(const QSqlDatabase& db) { return ProductOf(db) == DatabaseProduct::kPostgres; }
 
 void RunOnServer(const QSqlDatabase& db, const QString& sql) {
   OdbcStatement statement(db, sql, {});

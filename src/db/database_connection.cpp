@@ -142,16 +142,8 @@ QString PostgresOptions(const QString& source) {
 // same at any size of extract.
 constexpr int kSqlitePageCacheKiB = 32 * 1024;
 
-bool IsDbms(const QSqlDatabase& db, QLatin1String name) {
-  try {
-    return OdbcDbmsName(db).startsWith(name, Qt::CaseInsensitive);
-  } catch (const DatabaseError&) {
-    return false;
-  }
-}
-
 bool NeedsPostgresOptions(const QSqlDatabase& db, const QString& source) {
-  return PostgresOptions(source) != source && IsDbms(db, QLatin1String("PostgreSQL"));
+  return PostgresOptions(source) != source && ProductOf(db) == DatabaseProduct::kPostgres;
 }
 
 QString OpenError(const QSqlDatabase& db, const QString& source) {
@@ -309,7 +301,7 @@ Done DatabaseConnection::Connect(const QString& requested) {
     db.setDatabaseName(PostgresOptions(source));
     if (!db.open()) return Failure{Failure::Kind::kDatabase, OpenError(db, requested)};
   }
-  if (IsDbms(db, QLatin1String("SQLite"))) {
+  if (ProductOf(db) == DatabaseProduct::kSqlite) {
     QSqlQuery pragma(db);
     pragma.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kSqlitePageCacheKiB));
   }

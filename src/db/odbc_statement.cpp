@@ -57,6 +57,18 @@ QString OdbcDbmsName(const QSqlDatabase& db) {
   return QString::fromUtf16(reinterpret_cast<const char16_t*>(name));
 }
 
+DatabaseProduct ProductOf(const QSqlDatabase& db) {
+  QString name;
+  try {
+    name = OdbcDbmsName(db);
+  } catch (const DatabaseError&) {
+    return DatabaseProduct::kUnknown;
+  }
+  if (name.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive)) return DatabaseProduct::kSqlite;
+  if (name.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)) return DatabaseProduct::kPostgres;
+  return DatabaseProduct::kOther;
+}
+
 OdbcStatement::OdbcStatement(const QSqlDatabase& db, const QString& statement,
                              const std::vector<Parameter>& parameters) {
   const SQLHDBC connection = ConnectionHandle(db);

@@ -16,6 +16,11 @@ namespace pavlon {
 // ("SQLite", "PostgreSQL", ...); throws DatabaseError when it is not open through ODBC.
 [[nodiscard]] QString OdbcDbmsName(const QSqlDatabase& db);
 
+// The database products the program knows the quirks of.
+enum class DatabaseProduct { kSqlite, kPostgres, kOther, kUnknown };
+// Which product answers on `db`, as its ODBC driver names it; kUnknown when the driver cannot say.
+[[nodiscard]] DatabaseProduct ProductOf(const QSqlDatabase& db);
+
 // One SQL statement prepared once straight on the ODBC connection of a Qt
 // QODBC database, with its parameters bound once to buffers it owns: each run
 // only refills the buffers and executes. This spares the per-row work of

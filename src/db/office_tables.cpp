@@ -9,11 +9,8 @@
 namespace pavlon {
 
 bool IsSharedServer(const QSqlDatabase& db) {
-  try {
-    return !OdbcDbmsName(db).startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive);
-  } catch (const DatabaseError&) {
-    return false;
-  }
+  const DatabaseProduct product = ProductOf(db);
+  return product == DatabaseProduct::kPostgres || product == DatabaseProduct::kOther;
 }
 
 QString ClerkName() {
