@@ -1017,7 +1017,7 @@ void BillTable::ReadSortedPage(const BillFilter& filter, const BillOrder& order,
                                std::vector<BillRecord>& page) {
   std::vector<Parameter> parameters;
   const QString text = SortedReadText(order, parameters);
-  OdbcStatement query(db_, text, std::move(parameters));
+  OdbcStatement query(db_, text, parameters);
   BindFilter(query, filter);
   if (!IsSqlite()) {
     ReadRows(query, [&](OdbcStatement& row) {

@@ -238,7 +238,8 @@ void PaintReportPage(QPainter& painter, const QRectF& area, const ReportPage& pa
         const double width = shape.width * area.width();
         const QRectF cell(x + kCellPadding, y, width - 2 * kCellPadding, height);
         const QString text = column < line.cells.size() ? line.cells[column] : QString();
-        painter.drawText(cell, (shape.number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+        const Qt::Alignment alignment = (shape.number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+        painter.drawText(cell, static_cast<int>(alignment.toInt()),
                          metrics.elidedText(text, Qt::ElideRight, cell.width()));
         x += width;
       }
