@@ -267,9 +267,8 @@ QString LikePattern(const QString& search, bool anywhere) {
   return (anywhere ? QStringLiteral("%") : QString()) + escaped + QStringLiteral("%");
 }
 
-BillRecord ReadBillRecord(OdbcStatement& q) {
-  // ODBC reads the columns of a row in increasing order, each once.
-  BillRecord r;
+// The columns a list shows, the first thirteen of both reads of whole bills.
+void ReadShownColumns(OdbcStatement& q, BillRecord& r) {
   r.sblPrt = q.Text(0);
   r.billNo = q.Whole(1);
   r.addrNo = q.Text(2);
@@ -283,6 +282,12 @@ BillRecord ReadBillRecord(OdbcStatement& q) {
   r.schoolCode = q.Text(10);
   r.credit = Amount(q, 11);
   r.fileKey = q.Text(12);
+}
+
+BillRecord ReadBillRecord(OdbcStatement& q) {
+  // ODBC reads the columns of a row in increasing order, each once.
+  BillRecord r;
+  ReadShownColumns(q, r);
   r.penalty = Amount(q, 13);
   r.paidFlag = q.Text(14);
   r.postDate = q.Text(15);
@@ -294,19 +299,7 @@ BillRecord ReadBillRecord(OdbcStatement& q) {
 
 BillRecord ReadRollRecord(OdbcStatement& q) {
   BillRecord r;
-  r.sblPrt = q.Text(0);
-  r.billNo = q.Whole(1);
-  r.addrNo = q.Text(2);
-  r.addrName = q.Text(3);
-  r.paidDate = q.Text(4);
-  r.totalTax = Amount(q, 5);
-  r.own1 = q.Text(6);
-  r.billAmt = Amount(q, 7);
-  r.taxYr = q.Text(8);
-  r.descCode = q.Text(9);
-  r.schoolCode = q.Text(10);
-  r.credit = Amount(q, 11);
-  r.fileKey = q.Text(12);
+  ReadShownColumns(q, r);
   r.paidFlag = q.Text(13);
   return r;
 }
