@@ -8,12 +8,13 @@ namespace pavlon {
 
 Done PrepareProgramFolder(const ProgramFolder& folder) {
   if (!folder.IsPerUser() || QFileInfo::exists(folder.SettingsFile())) return {};
-  OfficeSettings defaults = SettingsFile(folder).ReadAll();
-  // The open-file dialog starts in the data folder, where the payment file is expected.
-  defaults.lookInFolder = folder.PavlonDir();
   std::vector<std::pair<const char*, QString>> values;
-  for (const SettingRow& row : kSettingRows)
-    if (row.writtenAtFirstStart) values.emplace_back(row.key, defaults.*row.field);
+  for (const SettingRow& row : kSettingRows) {
+    if (!row.writtenAtFirstStart) continue;
+    // The open-file dialog starts in the data folder, where the payment file is expected.
+    const bool lookIn = row.field == &OfficeSettings::lookInFolder;
+    values.emplace_back(row.key, lookIn ? folder.PavlonDir() : QString::fromLatin1(row.defaultValue));
+  }
   return SettingsFile(folder).Write(values);
 }
 
